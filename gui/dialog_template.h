@@ -38,6 +38,7 @@ enum ControlFlag : std::uint32_t {
   kNoTicks = 1u << 8,   // track bars
   kDefault = 1u << 9,   // the default push button (Enter clicks it)
   kRightAligned = 1u << 10,
+  kWordWrap = 1u << 11,  // labels: a text wider than the control breaks between words
 };
 
 // Control id of statics that are never addressed.

@@ -67,6 +67,8 @@ std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& pr
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(defaultExtension);
+  // The program's save dialogs never ask before replacing a file; writing replaces it.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.selectFile(proposedPath);
   if (Run(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().front();

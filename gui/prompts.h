@@ -22,7 +22,8 @@ class IPrompts {
                           BoxIcon icon = BoxIcon::kNone) = 0;
 
   // The save-file dialog with a proposed path, a filter ("Log(*.log)") and the extension added
-  // to a name typed without one; empty when cancelled.
+  // to a name typed without one; empty when cancelled. It does not ask before an existing file
+  // is chosen: the caller replaces it.
   virtual std::optional<QString> SaveFileName(QWidget* owner, const QString& proposedPath,
                                               const QString& filter,
                                               const QString& defaultExtension) = 0;

@@ -1,6 +1,7 @@
 #include "gui/template_dialog.h"
 
 #include "gui/picture.h"
+#include "gui/screen.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -37,6 +38,10 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* pa
   if (template_.width > 0 && template_.height > 0) {
     resize(units_.ToPixelsX(template_.width), units_.ToPixelsY(template_.height));
   }
+  if ((template_.style & kCentredStyle) != 0 && (template_.style & kChildStyle) == 0) {
+    const QSize screen = ScreenSize();
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+  }
   for (const ControlTemplate& control : template_.controls) {
     QWidget* widget = CreateControl(control);
     if (control.id != kStaticId) {
@@ -60,6 +65,7 @@ QWidget* TemplateDialog::CreateControl(const ControlTemplate& control) {
                                                                            : Qt::AlignLeft)) |
                           Qt::AlignTop);
       if ((control.flags & kSunken) != 0) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setWordWrap((control.flags & kWordWrap) != 0);
       widget = label;
       break;
     }
