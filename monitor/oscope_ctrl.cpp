@@ -555,28 +555,31 @@ void COScopeCtrl::ComposeInto(QImage& target) const {
   }
   const int width = gridImage_.width();
   const int rows = gridImage_.height();
-  const int shown = std::clamp(clientWidth_ - kLabelColumns, 0, width);
-  // Plot columns scrollOffset .. scrollOffset + shown - 1; columns outside the image add nothing.
-  const int first = std::clamp(scrollOffset_, 0, kPlotImageWidth);
-  const int last = std::clamp(scrollOffset_ + shown, 0, kPlotImageWidth);
+  std::memcpy(target.bits(), gridImage_.constBits(), static_cast<size_t>(gridImage_.sizeInBytes()));
+  // Plot columns scrollOffset + x land at window column x, but only inside the plot rectangle:
+  // outside it the OR would tint the labels and the frame with older samples. The 50 columns
+  // at the right never show plot columns; columns outside the plot image add nothing.
+  const int shownRight = std::min({plotRect_.right + 1, clientWidth_ - kLabelColumns, width});
+  const int first = std::max({plotRect_.left, 0, -scrollOffset_}) + scrollOffset_;
+  const int last = std::min(shownRight, kPlotImageWidth - scrollOffset_) + scrollOffset_;
+  if (first >= last) return;
+  const int top = std::max(plotRect_.top, 0);
+  const int bottom = std::min({plotRect_.bottom, rows - 1, plotImage_.height() - 1});
   const int ringWidth = kPlotImageWidth - ringLeft_;
-  for (int y = 0; y < rows; ++y) {
-    const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
+  for (int y = top; y <= bottom; ++y) {
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
-    std::memcpy(out, grid, static_cast<size_t>(width) * sizeof(QRgb));
-    if (y >= plotImage_.height() || first >= last) continue;
+    const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
     const auto* plot = reinterpret_cast<const QRgb*>(plotImage_.constScanLine(y));
-    const int windowOf = -scrollOffset_;  // window column of plot column c is c + windowOf
     if (y < ringTop_ || y > ringBottom_ || ringTurn_ == 0) {
-      OrRun(out + first + windowOf, grid + first + windowOf, plot + first, last - first);
+      OrRun(out + (first - scrollOffset_), grid + (first - scrollOffset_), plot + first, last - first);
       continue;
     }
     const int split = std::clamp(ringLeft_, first, last);
-    OrRun(out + first + windowOf, grid + first + windowOf, plot + first, split - first);
+    OrRun(out + (first - scrollOffset_), grid + (first - scrollOffset_), plot + first, split - first);
     for (int c = split; c < last;) {
       const int physical = ringLeft_ + (c - ringLeft_ + ringTurn_) % ringWidth;
       const int run = std::min(last - c, kPlotImageWidth - physical);
-      OrRun(out + c + windowOf, grid + c + windowOf, plot + physical, run);
+      OrRun(out + (c - scrollOffset_), grid + (c - scrollOffset_), plot + physical, run);
       c += run;
     }
   }
