@@ -7,11 +7,11 @@ namespace app {
 
 int CPackwatchApp::InitInstance() {
   // A termination signal during the start-up is acted on once the window runs.
-  gui::TerminationSignals signals;
+  gui::TerminationSignals termination;
   CPackwatchDlg window(options_);
-  QObject::connect(&signals, &gui::TerminationSignals::requested, &window, &QWidget::close);
+  QObject::connect(&termination, &gui::TerminationSignals::requested, &window, &QWidget::close);
   if (!window.OnInitDialog()) return 1;
-  if (!signals.wasRequested()) {
+  if (!termination.wasRequested()) {
     window.show();
     window.exec();
   }

@@ -32,7 +32,6 @@ class ToolTipControl : public QObject {
   // The text registered for `control`, empty when none.
   QString Text(const QWidget* control) const;
 
- protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
