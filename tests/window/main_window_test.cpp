@@ -5,6 +5,7 @@
 #include "app/packwatch_dlg.h"
 #include "gui/prompt_recorder.h"
 #include "gui/screen.h"
+#include "hw/library_binding.h"
 #include "os/folders.h"
 #include "os/named_object.h"
 #include "tests/e2e/e2e_fixture.h"
@@ -127,6 +128,7 @@ struct FailureCase {
   const char* name;
   const char* fault;         // machine fault, or null
   bool secondInstance;       // another program holds the single-instance name
+  bool noLibraries;          // neither a "res" folder nor the carried copies
   const char* expectedText;  // the one box shown, or null for none
 };
 
@@ -141,6 +143,7 @@ TEST_P(StartUpFailure, NeverShowsTheWindowAndShowsItsBoxOrNone) {
   }
   UseProfile("window-wmi");
   if (c.fault != nullptr) SetFault(c.fault, true);
+  if (c.noLibraries) hw::SetResourceFinder(nullptr);
   window_ = std::make_unique<app::CPackwatchDlg>();
   EXPECT_FALSE(window_->OnInitDialog());
   EXPECT_TRUE(window_->startupFailed());
@@ -159,9 +162,9 @@ TEST_P(StartUpFailure, NeverShowsTheWindowAndShowsItsBoxOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartUpFailure,
-    ::testing::Values(FailureCase{"SecondInstance", nullptr, true, "Program is Running"},
-                      FailureCase{"DriverFails", "driver-fail", false, nullptr},
-                      FailureCase{"BadVersion", "bad-version", false, nullptr}),
+    ::testing::Values(FailureCase{"SecondInstance", nullptr, true, false, "Program is Running"},
+                      FailureCase{"DriverFails", "driver-fail", false, false, nullptr},
+                      FailureCase{"NoBridgeLibrary", nullptr, false, true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, BadVersionNamesTheTextInItsBox) {
