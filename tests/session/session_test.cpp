@@ -602,27 +602,35 @@ class ConcurrentUse : public SessionTest, public ::testing::WithParamInterface<c
 TEST_P(ConcurrentUse, MainThreadReadsDuringRefreshesSeeWholeRecords) {
   StartFully(GetParam());
   const Observed state = Observe();
-  const std::wstring firstName = GetParam() == std::string("i2c") ? L"XXXX" : Widen(state.slots[0].identity.manufacturerName);
-  constexpr int kRefreshes = 4;
-  for (int tick = 0; tick < kRefreshes; ++tick) session_->RequestRefresh();
+  const std::wstring firstName =
+      GetParam() == std::string("i2c") ? L"XXXX" : Widen(state.slots[0].identity.manufacturerName);
+  // The clock stands still: the S3/D3 readings stay what they are now, unless a reading of
+  // ours got mixed up with one of the worker's.
+  session_->ReadPowerWizData();
+  const powerwiz::PowerWizData still = session_->powerWizData;
+  constexpr int kRefreshes = 20;
+  int mixedReadings = 0;
+  int halfRecords = 0;
   int sawPresent = 0;
-  for (;;) {
-    const bool done = host_.Refreshed(1) >= 1 && host_.Refreshed(1) == host_.Refreshed(0);
+  while (host_.Refreshed(1) < kRefreshes) {
+    session_->RequestRefresh();
     session_->ReadPowerWizData();
+    const powerwiz::PowerWizData& now = session_->powerWizData;
+    if (now.s3Voltage != still.s3Voltage || now.s3Current != still.s3Current ||
+        now.d3Voltage != still.d3Voltage || now.d3Current != still.d3Current) {
+      ++mixedReadings;
+    }
     session_->ReadEcByte(vnb::ec::kPowerState);
     const interp::BatteryInfo info = Record(0);
-    if (info.present) {
-      ++sawPresent;
-      EXPECT_EQ(info.manufacturerName, firstName);
-    } else {
-      EXPECT_EQ(info.manufacturerName, L"NA");
-    }
-    if (done) break;
+    if (info.present) ++sawPresent;
+    if (info.manufacturerName != (info.present ? firstName : L"NA")) ++halfRecords;
   }
+  EXPECT_EQ(mixedReadings, 0);
+  EXPECT_EQ(halfRecords, 0);
   EXPECT_GT(sawPresent, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ConcurrentUse, ::testing::Values("i2c", "window-wmi"),
+INSTANTIATE_TEST_SUITE_P(Profiles, ConcurrentUse, ::testing::Values("i2c", "mailbox", "window-wmi"),
                          ByProfile());
 
 // --- Shutdown ---------------------------------------------------------------------------------
