@@ -8,6 +8,7 @@
 #include "os/folders.h"
 #include "os/named_object.h"
 #include "os/object_service.h"
+#include "resources/resource_table.h"
 #include "tests/e2e/e2e_fixture.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/ec_map.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -355,6 +357,29 @@ TEST_F(SessionTest, MissingBridgeLibraryEndsTheStartUpSilently) {
   EXPECT_EQ(s.bridgeBinding.module, nullptr);
   EXPECT_EQ(s.ecLibraryBinding.module, nullptr);
   EXPECT_TRUE(host_.Messages().empty());
+}
+
+// The program without its carried ACPI library (and none beside it).
+std::span<const std::uint8_t> ResourcesWithoutAcpiLibrary(int id, std::string_view type) {
+  if (id == resources::kAcpiLibraryResource) return {};
+  return resources::FindResource(id, type);
+}
+
+TEST_F(SessionTest, AcpiLibraryThatCannotBeLoadedIsReportedThroughTheHostAndTheStartUpGoesOn) {
+  UseProfile("window-wmi");
+  hw::SetResourceFinder(ResourcesWithoutAcpiLibrary);
+  ProgramSession& s = Make();
+  ASSERT_TRUE(StartUp());
+  EXPECT_TRUE(s.acpiLibraryTried);
+  EXPECT_FALSE(s.acpiLibraryLoaded);
+  EXPECT_EQ(s.cycleCountReadable, 0);
+  EXPECT_EQ(s.backendKind, session::kBackendThirdWindow);
+  EXPECT_FALSE(s.acpiWrapperMade);
+  const std::vector<RecordingHost::Message> messages = host_.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, L"Sorrel.dll Loading Error !!");
+  EXPECT_EQ(messages[0].caption, L"Error");
+  EXPECT_TRUE(messages[0].owned);
 }
 
 TEST_F(SessionTest, InvalidVersionTextFailsTheIdentityCheckWithItsText) {
