@@ -10,10 +10,13 @@ namespace gui {
 
 UpDown::UpDown(QWidget* parent) : QSpinBox(parent) {
   setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+  // The position never moves (stepBy keeps it), so both arrows stay enabled.
   setRange(-1000000, 1000000);
-  setReadOnly(true);
   setFocusPolicy(Qt::NoFocus);
-  setStyleSheet(QStringLiteral("QSpinBox { color: transparent; background: transparent; border: none; }"));
+  // Only the arrows show: no text field and no frame. (A read-only spin box ignores its
+  // arrows, and a style sheet that removes the border stops the style from drawing them.)
+  setFrame(false);
+  lineEdit()->hide();
 }
 
 void UpDown::stepBy(int steps) {
@@ -28,6 +31,9 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* pa
   setObjectName(QString::number(template_.id));
   if ((template_.style & kChildStyle) != 0) {
     setWindowFlags(Qt::Widget);
+    // A child window sits at its frame's origin; an explicit position also keeps QDialog from
+    // moving it to the middle of its parent when it is shown.
+    move(0, 0);
   } else {
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                             Qt::WindowSystemMenuHint;
