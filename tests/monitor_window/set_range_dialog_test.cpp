@@ -3,6 +3,7 @@
 
 #include "monitor/oscope_ctrl.h"
 
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -100,11 +101,18 @@ TEST_F(SetRangeTest, SpinRules) {
   }
 }
 
-TEST_F(SetRangeTest, ArrowsOfTheSpinControlStepAsTheyShow) {
-  dialog.Spin(106)->stepBy(1);  // the up arrow
+TEST_F(SetRangeTest, ClicksOnTheSpinArrowsStepAsTheyShow) {
+  dialog.show();
+  gui::UpDown* upper = dialog.Spin(106);
+  const QPoint upArrow(upper->width() - 4, 3);
+  const QPoint downArrow(upper->width() - 4, upper->height() - 4);
+  QTest::mouseClick(upper, Qt::LeftButton, {}, upArrow);
   EXPECT_EQ(dialog.Label(112)->text(), "60");
-  dialog.Spin(109)->stepBy(-1);  // the down arrow
+  QTest::mouseClick(dialog.Spin(109), Qt::LeftButton, {}, downArrow);
   EXPECT_EQ(dialog.Label(115)->text(), "-3");
+  QTest::mouseClick(upper, Qt::LeftButton, {}, downArrow);
+  EXPECT_EQ(dialog.Label(112)->text(), "50");
+  dialog.hide();
 }
 
 TEST_F(SetRangeTest, OkAppliesTheLimitsToTheChartAndClearsIt) {
