@@ -12,7 +12,6 @@
 
 #include <QFrame>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -121,14 +120,16 @@ std::string LivePanels::Start(const char* profile) {
   if (!session_->StartWorker()) return "StartWorker failed";
   if (!session_->CheckEcIdentity().valid) return "CheckEcIdentity failed";
 
+  // Two frames one above the other, each resized to its panel as the main window does.
   window_ = std::make_unique<QWidget>();
-  auto* layout = new QVBoxLayout(window_.get());
-  layout->setContentsMargins(4, 4, 4, 4);
+  int top = 4;
   for (int index = 0; index < 2; ++index) {
     auto* frame = new QFrame(window_.get());
+    frame->move(4, top);
     auto* panel = new app::CBat(frame);
-    frame->setFixedSize(panel->size());
-    layout->addWidget(frame);
+    panel->show();
+    frame->resize(panel->size());
+    top += frame->height() + 4;
     panel->SetRecord(&session_->batteryInfo[index]);
     panel->SetTitle(QStringLiteral("Battry %1").arg(index + 1));
     session_->InitThrottleSetPoints(index);
@@ -137,6 +138,7 @@ std::string LivePanels::Start(const char* profile) {
     panel->ApplyPresence();
     panels_[index] = panel;
   }
+  window_->resize(panels_[0]->width() + 8, top);
   window_->show();
   return "";
 }

@@ -451,6 +451,14 @@ TEST_F(PanelRules, LabelsAndIdentityValuesHaveTheirTextColours) {
   }
 }
 
+TEST_F(PanelRules, ShownPanelSitsAtItsFramesOriginWithTheTemplateSize) {
+  frame_.resize(900, 700);
+  frame_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame_));
+  EXPECT_EQ(panel_->pos(), QPoint(0, 0));
+  EXPECT_EQ(panel_->size(), QSize(panel_->units().ToPixelsX(411), panel_->units().ToPixelsY(199)));
+}
+
 // --- Pictures and tooltips -----------------------------------------------------------------------
 
 TEST(PanelScale, PicturesScaleWithTheScreenArea) {
