@@ -85,7 +85,9 @@ TEST_F(LivePanel, I2cShowsNaInTheIdentityFieldsAndTheMeasuredValues) {
       {1024, info.voltage},          {1025, info.current},           {1023, info.remainingCapacity},
       {1009, info.fullChargeCapacity}, {1051, info.designCapacity},  {1059, info.cycleCount},
   };
-  for (const auto& field : measured) EXPECT_EQ(TextOf(panel, field.id), Decimal(field.value)) << field.id;
+  for (const auto& field : measured) {
+    EXPECT_EQ(TextOf(panel, field.id), Decimal(field.value)) << field.id;
+  }
   EXPECT_GT(info.voltage, 0);
   EXPECT_GT(info.designCapacity, 0);
   EXPECT_EQ(TextOf(panel, 1029).size(), 4);

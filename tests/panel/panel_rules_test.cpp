@@ -478,8 +478,9 @@ TEST(PanelScale, PicturesScaleWithTheScreenArea) {
     EXPECT_NEAR(panel->pictureScale, c.scale, 1e-4f) << c.screen.width();
     for (int id : {1043, 1045, 1049}) {
       const QSize base = panel->TemplateRect(id).size();
-      const QSize expected(static_cast<int>(static_cast<float>(base.width()) * panel->pictureScale),
-                           static_cast<int>(static_cast<float>(base.height()) * panel->pictureScale));
+      const float scale = panel->pictureScale;
+      const QSize expected(static_cast<int>(static_cast<float>(base.width()) * scale),
+                           static_cast<int>(static_cast<float>(base.height()) * scale));
       EXPECT_EQ(panel->PictureControl(id)->size(), expected) << id << " at " << c.screen.width();
     }
     interp::BatteryRecord record(1);

@@ -64,7 +64,8 @@ bool ShowPopups(app::CBat& panel, gui::PromptRecorder& prompts) {
     prompts.Clear();
     QTest::mouseClick(panel.PictureControl(picture.id), Qt::LeftButton);
     if (prompts.messages().size() != 1) return false;
-    ok = Save(RenderBox(prompts.messages()[0]), QStringLiteral("panel-popup-") + picture.name) && ok;
+    const QString name = QStringLiteral("panel-popup-") + picture.name;
+    ok = Save(RenderBox(prompts.messages()[0]), name) && ok;
   }
   return ok;
 }
