@@ -89,8 +89,15 @@ std::optional<int> PixelOffset(double value, const ScopeLine& line, int clientHe
   return static_cast<int>(std::clamp(offset, -limit, limit));
 }
 
-void OrRun(QRgb* target, const QRgb* grid, const QRgb* plot, int count) {
-  for (int i = 0; i < count; ++i) target[i] = grid[i] | plot[i];
+// The three rows never overlap; saying so lets the compiler vectorise the loop.
+void OrRun(QRgb* __restrict target, const QRgb* __restrict grid, const QRgb* __restrict plot,
+           int count) {
+  int i = 0;
+  // Blocks of eight with a fixed trip count, which the optimiser turns into vector operations.
+  for (; i + 8 <= count; i += 8) {
+    for (int k = 0; k < 8; ++k) target[i + k] = grid[i + k] | plot[i + k];
+  }
+  for (; i < count; ++i) target[i] = grid[i] | plot[i];
 }
 
 }  // namespace
@@ -404,7 +411,11 @@ void COScopeCtrl::DrawLegend(QPainter& painter) {
 void COScopeCtrl::AppendPoints(std::span<const double, kScopeLineCount> values) {
   for (int i = 0; i < kScopeLineCount; ++i) lines_[i].value = values[i];
   DrawPoint();
-  if (created_) update();
+  // Only the plot's pixels changed.
+  if (created_) {
+    const QRect area = OrArea();
+    update(area.isEmpty() ? rect() : area.translated(contentsRect().topLeft()));
+  }
 }
 
 void COScopeCtrl::AppendPoints(const double* values) {
@@ -553,33 +564,43 @@ void COScopeCtrl::ComposeInto(QImage& target) const {
   if (target.size() != gridImage_.size() || target.format() != QImage::Format_RGB32) {
     target = QImage(gridImage_.size(), QImage::Format_RGB32);
   }
-  const int width = gridImage_.width();
-  const int rows = gridImage_.height();
   std::memcpy(target.bits(), gridImage_.constBits(), static_cast<size_t>(gridImage_.sizeInBytes()));
+  const QRect area = OrArea();
+  if (!area.isEmpty()) OrPlotInto(target, area, QPoint(0, 0));
+}
+
+QRect COScopeCtrl::OrArea() const {
+  if (gridImage_.isNull() || plotImage_.isNull()) return {};
   // Plot columns scrollOffset + x land at window column x, but only inside the plot rectangle:
   // outside it the OR would tint the labels and the frame with older samples. The 50 columns
   // at the right never show plot columns; columns outside the plot image add nothing.
-  const int shownRight = std::min({plotRect_.right + 1, clientWidth_ - kLabelColumns, width});
-  const int first = std::max({plotRect_.left, 0, -scrollOffset_}) + scrollOffset_;
-  const int last = std::min(shownRight, kPlotImageWidth - scrollOffset_) + scrollOffset_;
-  if (first >= last) return;
+  const int shownRight = std::min({plotRect_.right + 1, clientWidth_ - kLabelColumns,
+                                   gridImage_.width(), kPlotImageWidth - scrollOffset_});
+  const int shownLeft = std::max({plotRect_.left, 0, -scrollOffset_});
   const int top = std::max(plotRect_.top, 0);
-  const int bottom = std::min({plotRect_.bottom, rows - 1, plotImage_.height() - 1});
+  const int bottom = std::min({plotRect_.bottom, gridImage_.height() - 1, plotImage_.height() - 1});
+  if (shownLeft >= shownRight || top > bottom) return {};
+  return QRect(QPoint(shownLeft, top), QPoint(shownRight - 1, bottom));
+}
+
+// Window pixels of `area` (grid OR plot) into target, window (x, y) at (x, y) - origin.
+void COScopeCtrl::OrPlotInto(QImage& target, const QRect& area, QPoint origin) const {
+  const int first = area.left() + scrollOffset_;  // plot columns first .. last - 1
+  const int last = area.right() + 1 + scrollOffset_;
   const int ringWidth = kPlotImageWidth - ringLeft_;
-  for (int y = top; y <= bottom; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(target.scanLine(y));
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(y - origin.y()));
     const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
     const auto* plot = reinterpret_cast<const QRgb*>(plotImage_.constScanLine(y));
-    if (y < ringTop_ || y > ringBottom_ || ringTurn_ == 0) {
-      OrRun(out + (first - scrollOffset_), grid + (first - scrollOffset_), plot + first, last - first);
-      continue;
-    }
-    const int split = std::clamp(ringLeft_, first, last);
-    OrRun(out + (first - scrollOffset_), grid + (first - scrollOffset_), plot + first, split - first);
+    const int split =
+        y < ringTop_ || y > ringBottom_ || ringTurn_ == 0 ? last : std::clamp(ringLeft_, first, last);
+    const int at = first - scrollOffset_;
+    OrRun(out + (at - origin.x()), grid + at, plot + first, split - first);
     for (int c = split; c < last;) {
       const int physical = ringLeft_ + (c - ringLeft_ + ringTurn_) % ringWidth;
       const int run = std::min(last - c, kPlotImageWidth - physical);
-      OrRun(out + (c - scrollOffset_), grid + (c - scrollOffset_), plot + physical, run);
+      const int x = c - scrollOffset_;
+      OrRun(out + (x - origin.x()), grid + x, plot + physical, run);
       c += run;
     }
   }
@@ -588,11 +609,29 @@ void COScopeCtrl::ComposeInto(QImage& target) const {
 void COScopeCtrl::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   const QRect client = contentsRect();
-  ComposeInto(composed_);
-  if (composed_.isNull()) {
+  if (gridImage_.isNull()) {
     painter.fillRect(client, palette().color(QPalette::Window));
   } else {
-    painter.drawImage(client.topLeft(), composed_);
+    // The grid image around the OR area, then the composed OR area: each pixel written once.
+    const QRect area = OrArea();
+    const QPoint at = client.topLeft();
+    if (area.isEmpty()) {
+      painter.drawImage(at, gridImage_);
+    } else {
+      const int w = gridImage_.width();
+      const int h = gridImage_.height();
+      const QRect bands[4] = {QRect(0, 0, w, area.top()),
+                              QRect(0, area.bottom() + 1, w, h - area.bottom() - 1),
+                              QRect(0, area.top(), area.left(), area.height()),
+                              QRect(area.right() + 1, area.top(), w - area.right() - 1,
+                                    area.height())};
+      for (const QRect& band : bands) {
+        if (!band.isEmpty()) painter.drawImage(at + band.topLeft(), gridImage_, band);
+      }
+      if (composed_.size() != area.size()) composed_ = QImage(area.size(), QImage::Format_RGB32);
+      OrPlotInto(composed_, area, area.topLeft());
+      painter.drawImage(at + area.topLeft(), composed_);
+    }
   }
   // The window's own edge: a 1-pixel static edge around a 2-pixel sunken client edge.
   const auto ring = [&painter](QRect r, const QColor& upper, const QColor& lower) {

@@ -140,6 +140,8 @@ class COScopeCtrl : public QWidget {
   void PlotLine(int x0, int y0, int x1, int y1, QRgb color);
   void ScrollPlot(int shift);
   void UnrollRing();
+  QRect OrArea() const;
+  void OrPlotInto(QImage& target, const QRect& area, QPoint origin) const;
 
   int shiftPixels_ = 2;
   int yDecimals_ = 1;
