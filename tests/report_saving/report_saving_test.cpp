@@ -90,12 +90,13 @@ TEST_F(ReportSavingTest, DialogProposesBatteryOneNameAndTimeInTheSaveFolder) {
       // C0, C1 and a separator cannot stand in a file name.
       {L"A\u0085B\u009F\u0080/\u0007C", 1, At(1, 2, 3, 4), "Battery_A_B____C0001_01020304.log"},
   };
+  QWidget mainWindow;
   for (const Case& c : cases) {
     recorder_.Clear();
     battery1_.manufacturerName = c.manufacturerName;
     battery1_.serialNumber = c.serialNumber;
     battery2_.manufacturerName = L"OTHER";  // never part of the name
-    Save(battery1_, battery2_, c.time);
+    Save(battery1_, battery2_, c.time, &mainWindow);
     const auto prompts = recorder_.prompts();
     ASSERT_EQ(prompts.size(), 1u) << c.proposedName;
     const gui::PromptRecorder::Prompt& dialog = prompts[0];
@@ -103,7 +104,7 @@ TEST_F(ReportSavingTest, DialogProposesBatteryOneNameAndTimeInTheSaveFolder) {
     EXPECT_EQ(dialog.text, InFolder(c.proposedName));
     EXPECT_EQ(dialog.caption, ".log(*.log)");  // the filter
     EXPECT_TRUE(dialog.defaultExtension.isEmpty());
-    EXPECT_EQ(dialog.owner, nullptr);
+    EXPECT_EQ(dialog.owner, nullptr);  // the dialog has no owner, unlike the error box
   }
   EXPECT_TRUE(FolderIsEmpty());  // every dialog was cancelled
 }
