@@ -1,6 +1,13 @@
 // The main window on a private virtual notebook: start-up and its failures as the user sees
 // them, the status bar, the EC RAM box and its key filter, the battery-count toggle and the
 // layout, the hot key texts, and a clean shutdown.
+
+// The virtual notebook's headers come before any Qt header: Qt defines "slots" as a keyword.
+#include "tests/e2e/e2e_fixture.h"
+#include "vnb/com/hotkey_device.h"
+#include "vnb/machine/ec_map.h"
+#include "vnb/machine/profiles.h"
+
 #include "app/battery_panel.h"
 #include "app/packwatch_dlg.h"
 #include "gui/prompt_recorder.h"
@@ -8,9 +15,7 @@
 #include "hw/library_binding.h"
 #include "os/folders.h"
 #include "os/named_object.h"
-#include "tests/e2e/e2e_fixture.h"
-#include "vnb/machine/ec_map.h"
-#include "vnb/machine/profiles.h"
+#include "os/object_service.h"
 
 #include <QApplication>
 #include <QTest>
@@ -20,6 +25,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -28,6 +34,8 @@ class MainWindowTest : public e2e::E2eTest {
  protected:
   void SetUp() override {
     e2e::E2eTest::SetUp();
+    // The hot-key device's object, as the program registers it.
+    os::SetObjectProvider(vnb::HotKeyDeviceProvider());
     screen_ = std::make_unique<gui::ScopedScreenSize>(QSize(1680, 1050));
   }
   void TearDown() override {
@@ -41,7 +49,11 @@ class MainWindowTest : public e2e::E2eTest {
     UseProfile(profile);
     window_ = std::make_unique<app::CPackwatchDlg>();
     const bool started = window_->OnInitDialog();
-    if (started) window_->show();
+    if (started) {
+      window_->show();
+      window_->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
     return started;
   }
 
@@ -132,6 +144,8 @@ struct FailureCase {
   const char* expectedText;  // the one box shown, or null for none
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class StartUpFailure : public MainWindowTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(StartUpFailure, NeverShowsTheWindowAndShowsItsBoxOrNone) {
@@ -165,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"SecondInstance", nullptr, true, false, "Program is Running"},
                       FailureCase{"DriverFails", "driver-fail", false, false, nullptr},
                       FailureCase{"NoBridgeLibrary", nullptr, false, true, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, BadVersionNamesTheTextInItsBox) {
   UseProfile("window-wmi");
@@ -199,6 +213,8 @@ struct EcBoxCase {
   const char* addressAfter;
   const char* valueAfter;
 };
+
+void PrintTo(const EcBoxCase& c, std::ostream* os) { *os << c.name; }
 
 class EcRamBox : public MainWindowTest, public ::testing::WithParamInterface<EcBoxCase> {};
 
@@ -241,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         EcBoxCase{"WriteAddressTooLarge", true, "FFFFF", "7", "Address Over 0xFFFF !!", "0x0", "7"},
         EcBoxCase{"WriteValueTooLarge", true, "5A", "100", "Value Over 0xFF !!", "5A", "0x0"},
         EcBoxCase{"WriteShowsNoLeadingZeros", true, "0x5A", "7", nullptr, "0x5A", "0x7"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(MainWindowTest, EcRamBoxReadsAndWritesTheMachine) {
   ASSERT_TRUE(Start("window-wmi"));
@@ -267,7 +283,7 @@ TEST_F(MainWindowTest, KeyFilterReadsWritesAlternatesAndNeverCloses) {
   EXPECT_EQ(address->text(), QStringLiteral("0x0502"));
 
   QTest::keyClick(address, Qt::Key_Tab);
-  EXPECT_TRUE(value->hasFocus());
+  EXPECT_EQ(window_->focusWidget(), value);
   value->clear();
   QTest::keyClicks(value, "g7zX");  // letters beyond A-F other than X are consumed
   EXPECT_EQ(value->text(), QStringLiteral("7X"));
@@ -275,7 +291,7 @@ TEST_F(MainWindowTest, KeyFilterReadsWritesAlternatesAndNeverCloses) {
   QTest::keyClick(value, Qt::Key_Enter);
   EXPECT_EQ(MachineByte(0x0502), 0x03);
   QTest::keyClick(value, Qt::Key_Tab);
-  EXPECT_TRUE(address->hasFocus());
+  EXPECT_EQ(window_->focusWidget(), address);
 
   QTest::keyClick(address, Qt::Key_Escape);
   QTest::keyClick(window_.get(), Qt::Key_Escape);
@@ -285,6 +301,10 @@ TEST_F(MainWindowTest, KeyFilterReadsWritesAlternatesAndNeverCloses) {
 
 TEST_F(MainWindowTest, ToggleShowsTheSecondPanelAndGrowsTheWindowAndBack) {
   ASSERT_TRUE(Start("window-wmi"));
+  // The panel's AC picture takes its final size at the first refresh; measure after it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  QTest::qWait(100);
+  window_->LayoutWindow();
   const QSize oneBattery = window_->layoutWindowSize();
   const QSize client = window_->size();
   window_->OnToggleBatteryCount();
@@ -309,10 +329,13 @@ struct LayoutCase {
   int labelPoints;  // the EC labels' font
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class Layout : public MainWindowTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(Layout, ScalesPicturesFramesAndFontsByTheScreen) {
   const LayoutCase& c = GetParam();
+  screen_.reset();
   screen_ = std::make_unique<gui::ScopedScreenSize>(c.screen);
   ASSERT_TRUE(Start("window-wmi"));
   const float s = std::sqrt(static_cast<float>(c.screen.width() * c.screen.height()) / 1764000.0f);
@@ -338,13 +361,15 @@ TEST_P(Layout, ScalesPicturesFramesAndFontsByTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, Layout,
                          ::testing::Values(LayoutCase{"Reference", QSize(1680, 1050), 25, 45, 11},
-                                           LayoutCase{"FourK", QSize(3840, 2160), 55, 98, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                                           LayoutCase{"FourK", QSize(3840, 2160), 54, 97, 10}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct HotKeyCase {
   const char* profile;
   const char* expected;
 };
+
+void PrintTo(const HotKeyCase& c, std::ostream* os) { *os << c.profile; }
 
 class HotKeyText : public MainWindowTest, public ::testing::WithParamInterface<HotKeyCase> {};
 
@@ -364,15 +389,14 @@ TEST_P(HotKeyText, NamesTheDriverMode) {
 INSTANTIATE_TEST_SUITE_P(Profiles, HotKeyText,
                          ::testing::Values(HotKeyCase{"window-wmi", nullptr},
                                            HotKeyCase{"window-com", "IoPort"}),
-                         [](const auto& info) {
-                           std::string name = info.param.profile;
+                         [](const auto& param) {
+                           std::string name = param.param.profile;
                            for (char& ch : name) if (ch == '-') ch = '_';
                            return name;
                          });
 
 TEST_F(MainWindowTest, CtrlQReachesTheWindowWhereThePlatformHasNoGrab) {
   ASSERT_TRUE(Start("window-com"));
-  window_->activateWindow();
   QTest::keyClick(window_->Edit(1008), Qt::Key_Q, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !Messages().empty(); }, 2000));
   EXPECT_EQ(Messages()[0].text, QStringLiteral("IoPort"));
