@@ -595,7 +595,7 @@ TEST_F(MonitorLogTest, NewFileChosenWhilePausedGetsItsHeaderAndCounterOne) {
   EXPECT_EQ(Lines(folder.filePath("first.log")).size(), 6u);
 }
 
-TEST_F(MonitorLogTest, UnwritablePathReportsUntabsLogAndSamplingGoesOn) {
+TEST_F(MonitorLogTest, UnwritablePathReportsUnticksLogAndSamplingGoesOn) {
   const QString path = folder.filePath("missing-folder/monitor.log");
   ChooseLog(path);
   monitor->Check(kLog)->setChecked(true);
@@ -618,6 +618,26 @@ TEST_F(MonitorLogTest, UnwritablePathReportsUntabsLogAndSamplingGoesOn) {
   Click(kStartStop);
   EXPECT_EQ(prompts.messages().size(), 1u);
   EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(MonitorLogTest, FailedWriteReportsOnceAndLoggingStopsForTheRun) {
+  if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ChooseLog("/dev/full");  // opens, but every write fails: no space left
+  monitor->Check(kLog)->setChecked(true);
+  Click(kStartStop);
+  ASSERT_TRUE(prompts.messages().empty());
+  monitor->OnTimer();
+  monitor->OnTimer();
+
+  const auto messages = prompts.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].text.contains("/dev/full"));
+  EXPECT_TRUE(messages[0].text.contains("No space left on device"))
+      << messages[0].text.toStdString();
+  EXPECT_FALSE(monitor->Check(kLog)->isChecked());
+  EXPECT_FALSE(monitor->logOpen());
+  EXPECT_EQ(monitor->Label(kRunTime)->text(), "2.0");
+  EXPECT_TRUE(monitor->timerActive());
 }
 
 }  // namespace
