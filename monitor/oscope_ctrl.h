@@ -70,8 +70,8 @@ class COScopeCtrl : public QWidget {
   // draws no segment; a label group without a switch (null) is not drawn, its line is.
   void SetAxisFlags(const std::array<const bool*, kScopeLineCount>& flags);
 
-  // Plain stores with a repaint; the monitor follows a scroll with InvalidateCtrl(false) and a
-  // new sampling period with InvalidateCtrl(true).
+  // Plain stores (the scroll offset also repaints); the monitor follows a scroll with
+  // InvalidateCtrl(false) and a new sampling period with InvalidateCtrl(true).
   void SetScrollOffset(int offset);
   void SetSamplingTenths(int tenths);
   void SetShiftPixels(int pixels);  // 0 to 100
