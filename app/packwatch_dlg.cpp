@@ -14,6 +14,7 @@
 #include "powerwiz/power_wiz_window.h"
 #include "resources/templates/dialog_templates.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QStyle>
@@ -38,11 +39,14 @@ constexpr float kReferenceScreenPixels = 1764000.0f;
 
 QString Wide(const std::wstring& text) { return QString::fromStdWString(text); }
 
+// The EC labels: red text in the label font. Their rectangles were drawn for the dialog font;
+// they grow to the label font's line height so the larger digits are not cut off.
 void PaintRed(QLabel* label, const QFont& font) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
   label->setPalette(palette);
   label->setFont(font);
+  label->resize(label->width(), std::max(label->height(), QFontMetrics(font).height()));
 }
 }  // namespace
 

@@ -45,7 +45,9 @@ constexpr ControlTemplate kControls[] = {
 constexpr gui::DialogTemplate kTemplate = {
     .id = 102,
     .caption = "Packwatch",
-    .width = 400,
+    // About the size the layout gives the window on a 1680 × 1050 screen; the status bar's panes
+    // are measured from this width.
+    .width = 490,
     .height = 270,
     .fontFace = "MS Shell Dlg",
     .fontPoints = 8,

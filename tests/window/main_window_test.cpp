@@ -10,6 +10,8 @@
 
 #include "app/battery_panel.h"
 #include "app/packwatch_dlg.h"
+#include "monitor/monitor_window.h"
+#include "monitor/oscope_ctrl.h"
 #include "gui/prompt_recorder.h"
 #include "gui/screen.h"
 #include "hw/library_binding.h"
@@ -18,6 +20,8 @@
 #include "os/object_service.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTest>
 
 #include <cmath>
@@ -414,6 +418,34 @@ TEST_F(MainWindowTest, InformationBoxAndShutdownLeaveNothingBehind) {
   EXPECT_EQ(WrittenFilesLeft(), 0);
   EXPECT_EQ(window_->panel(0), nullptr);
   EXPECT_EQ(window_->wiz(), nullptr);
+}
+
+TEST_F(MainWindowTest, MonitorPlotsTheEcsThrottleBitAsItChanges) {
+  ASSERT_TRUE(Start("window-wmi"));
+  monitor::CMonitor& monitor = *window_->monitorWindow();
+  monitor.Check(1082)->click();          // the throttle channel
+  monitor.Combo(1083)->setCurrentIndex(0);  // bit 0: battery 1 over its throttle-on current
+  monitor.Edit(1080)->setText(QStringLiteral("1"));
+  monitor.OnKillFocusSamplingTime();
+  monitor.OnStartStop();
+  auto plotted = [&] { return monitor.scope()->line(monitor::COScopeCtrl::kThrottle).value; };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return plotted() == 5.0; }, 5000)) << "charging: bit clear";
+
+  // Battery 1 discharges about 1 A; a throttle-on set-point of 100 mA (stored as 0xFFFF - mA)
+  // makes the EC raise bit 0, and the main window hands it to the monitor each tick.
+  {
+    vnb::Session session(machine());
+    vnb::StoreSetPointWord(session.state(), 0, true, 0xFFFF - 100);
+    vnb::StoreSetPointWord(session.state(), 0, false, 0xFFFF - 50);
+  }
+  machine().SetAc(false);
+  std::string error;
+  ASSERT_TRUE(machine().SetSpeed(1.0, &error)) << error;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return plotted() == 15.0; }, 10000));
+  EXPECT_EQ(window_->monitorLink().throttleStatus & 1u, 1u);
+
+  machine().SetAc(true);  // charging again: below the throttle-off current, the bit clears
+  ASSERT_TRUE(QTest::qWaitFor([&] { return plotted() == 5.0; }, 10000));
 }
 
 }  // namespace
