@@ -1,7 +1,7 @@
 // Renders the program's windows on a private virtual notebook to PNG files for the README and
 // for review (not a test): the main window in one- and two-battery view on the default machine
 // and on the I2C machine, the EC RAM box after a read, the monitor running with all four
-// channels, the Y-range dialog, a saved chart snapshot and the Power Wiz.
+// channels, the Y-range dialog, a saved chart snapshot, the Power Wiz and a saved report.
 //
 //   window_screenshots <folder>
 #include "tests/os/scoped_folders.h"
@@ -140,6 +140,12 @@ int main(int argc, char** argv) {
 
     window->OnShowPowerWiz();
     Save(*window->wiz(), "power-wiz.png");
+
+    // Save LOG, answered with a file in the output folder.
+    const std::filesystem::path report = outFolder / "example-report.log";
+    prompts.AnswerNextSave(QString::fromStdString(report.string()));
+    window->OnSaveReport();
+    std::printf("%s\n", report.c_str());
     window->OnDestroy();
   }
   if (!UseProfile(*machine, "i2c")) return 1;
