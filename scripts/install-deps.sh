@@ -9,6 +9,7 @@ packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev lib
   xvfb xauth xdotool
   # the chart benchmark's reference
   qt6-charts-dev libqt6opengl6-dev)
+packages+=(clang-14 libclang-rt-14-dev)  # the fuzz targets: clang with libFuzzer and the sanitizers
 
 missing=()
 for p in "${packages[@]}"; do

@@ -103,7 +103,9 @@ class RecordingPlatformOps final : public bridge::PlatformOps {
         return 0;
       }
       const QueryAnswer& answer = found->second;
-      std::memcpy(out, answer.bytes.data(), std::min<std::size_t>(answer.bytes.size(), outLength));
+      if (!answer.bytes.empty()) {
+        std::memcpy(out, answer.bytes.data(), std::min<std::size_t>(answer.bytes.size(), outLength));
+      }
       *returned = answer.returned;
       return answer.result;
     }
