@@ -6,18 +6,54 @@
 #include "resources/resource_table.h"
 #include "vnb/com/hotkey_device.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 namespace {
 
 std::atomic<bool> stopRequested{false};
+
+// Our output on a descriptor of its own: the bridge library prints its failure lines to the
+// process's standard output, and they must not end up in a JSON document or a log.
+class FdBuffer final : public std::streambuf {
+ public:
+  explicit FdBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ~FdBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    const char* p = pbase();
+    while (p < pptr()) {
+      const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -1;
+      p += n;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return 0;
+  }
+
+ private:
+  int fd_;
+  char buffer_[4096];
+};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RequestStop(int) { stopRequested.store(true); }
@@ -43,6 +79,15 @@ int main(int argc, char** argv) {
   const char* noColour = std::getenv("NO_COLOR");
   options.colour = options.terminal && (noColour == nullptr || noColour[0] == '\0');
 
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return cli::Run(args, std::cout, std::cerr, options);
+  // Descriptor 1 goes to standard error for the libraries; our output keeps the original.
+  const int outFd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  int status = 0;
+  {
+    FdBuffer buffer(outFd >= 0 ? outFd : STDOUT_FILENO);
+    std::ostream out(&buffer);
+    if (outFd >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    status = cli::Run(args, out, std::cerr, options);
+  }
+  return status;
 }
