@@ -4,44 +4,50 @@
 
 namespace session {
 
-LockedEcBasic::LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock)
-    : inner_(std::move(inner)), lock_(lock) {
+// Both locks for one call; a call that cannot have the system-wide lock answers as an EC that
+// does not (value-initialised result) and does nothing.
+#define PACKWATCH_EC_CALL(call)                    \
+  std::lock_guard<std::mutex> guard(lock_);        \
+  SystemEcLock::Scope system(systemLock_);         \
+  if (!system.held()) return {};                   \
+  return inner_->call
+
+#define PACKWATCH_EC_VOID_CALL(call)               \
+  std::lock_guard<std::mutex> guard(lock_);        \
+  SystemEcLock::Scope system(systemLock_);         \
+  if (system.held()) inner_->call
+
+LockedEcBasic::LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock,
+                             std::chrono::milliseconds systemWait)
+    : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait) {
   alternateMap = inner_->alternateMap;
   projectClass = inner_->projectClass;
   std::memcpy(versionText, inner_->versionText, sizeof versionText);
 }
 
-std::uint8_t LockedEcBasic::GetEcState() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return inner_->GetEcState();
-}
+std::uint8_t LockedEcBasic::GetEcState() { PACKWATCH_EC_CALL(GetEcState()); }
 
-std::uint16_t LockedEcBasic::GetChipId() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return inner_->GetChipId();
-}
+std::uint16_t LockedEcBasic::GetChipId() { PACKWATCH_EC_CALL(GetChipId()); }
 
-std::uint8_t LockedEcBasic::GetChipRevision() {
-  std::lock_guard<std::mutex> guard(lock_);
-  return inner_->GetChipRevision();
-}
+std::uint8_t LockedEcBasic::GetChipRevision() { PACKWATCH_EC_CALL(GetChipRevision()); }
 
 char* LockedEcBasic::GetVersionString(char* out) {
   std::lock_guard<std::mutex> guard(lock_);
+  SystemEcLock::Scope system(systemLock_);
+  if (!system.held()) {
+    if (out != nullptr) out[0] = '\0';
+    return out;
+  }
   inner_->GetVersionString(out);
   std::memcpy(versionText, inner_->versionText, sizeof versionText);
   projectClass = inner_->projectClass;
   return out;
 }
 
-std::uint8_t LockedEcBasic::ReadByte(std::uint16_t address) {
-  std::lock_guard<std::mutex> guard(lock_);
-  return inner_->ReadByte(address);
-}
+std::uint8_t LockedEcBasic::ReadByte(std::uint16_t address) { PACKWATCH_EC_CALL(ReadByte(address)); }
 
 void LockedEcBasic::WriteByte(std::uint16_t address, std::uint8_t value) {
-  std::lock_guard<std::mutex> guard(lock_);
-  inner_->WriteByte(address, value);
+  PACKWATCH_EC_VOID_CALL(WriteByte(address, value));
 }
 
 void LockedEcBasic::SetAlternateMap(std::uint8_t value) {
@@ -50,16 +56,15 @@ void LockedEcBasic::SetAlternateMap(std::uint8_t value) {
   inner_->alternateMap = value;
 }
 
-LockedBattery::LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mutex& lock)
-    : inner_(std::move(inner)), lock_(lock) {
+LockedBattery::LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mutex& lock,
+                             std::chrono::milliseconds systemWait)
+    : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait) {
   alternateMap = inner_->alternateMap;
   addressTable = inner_->addressTable;
 }
 
-// Every slot: the same call on the battery object, under the lock.
-#define PACKWATCH_LOCKED_CALL(call)           \
-  std::lock_guard<std::mutex> guard(lock_); \
-  return inner_->call
+// Every slot: the same call on the battery object, under both locks.
+#define PACKWATCH_LOCKED_CALL(call) PACKWATCH_EC_CALL(call)
 
 std::uint8_t LockedBattery::GetPowerState() { PACKWATCH_LOCKED_CALL(GetPowerState()); }
 std::uint8_t LockedBattery::GetBatteryState(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetBatteryState(i)); }
@@ -132,10 +137,10 @@ std::uint16_t LockedBattery::GetThrottleOffCurrent(std::uint8_t i) {
   PACKWATCH_LOCKED_CALL(GetThrottleOffCurrent(i));
 }
 void LockedBattery::SetThrottleOnCurrent(std::uint8_t i, std::uint16_t value) {
-  PACKWATCH_LOCKED_CALL(SetThrottleOnCurrent(i, value));
+  PACKWATCH_EC_VOID_CALL(SetThrottleOnCurrent(i, value));
 }
 void LockedBattery::SetThrottleOffCurrent(std::uint8_t i, std::uint16_t value) {
-  PACKWATCH_LOCKED_CALL(SetThrottleOffCurrent(i, value));
+  PACKWATCH_EC_VOID_CALL(SetThrottleOffCurrent(i, value));
 }
 std::uint16_t LockedBattery::GetS3Voltage() { PACKWATCH_LOCKED_CALL(GetS3Voltage()); }
 std::uint16_t LockedBattery::GetS3Current() { PACKWATCH_LOCKED_CALL(GetS3Current()); }
@@ -143,6 +148,8 @@ std::uint16_t LockedBattery::GetD3Voltage() { PACKWATCH_LOCKED_CALL(GetD3Voltage
 std::uint16_t LockedBattery::GetD3Current() { PACKWATCH_LOCKED_CALL(GetD3Current()); }
 
 #undef PACKWATCH_LOCKED_CALL
+#undef PACKWATCH_EC_VOID_CALL
+#undef PACKWATCH_EC_CALL
 
 void LockedBattery::SetAddressing(std::uint8_t alternateMapValue,
                                   const battery::BatteryAddressRecord* table) {

@@ -1,20 +1,62 @@
 // The EC lock: the accessor and the battery object are called from the refresh worker and from
 // the user-interface thread. These decorators hold one lock, shared by both, for the duration
 // of each call only, so a refresh never keeps the other thread out for longer than one value.
+// Around each call they also take the system-wide EC lock, so another process on the same EC
+// (the program and packwatch-cli) never runs inside one of our transactions: an EC SMBus read
+// is several EC accesses, and a foreign start in between would hand us the other's answer.
 #pragma once
 
 #include "battery/ibattery.h"
 #include "hw/iec_basic.h"
+#include "os/named_object.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace session {
 
+inline constexpr std::string_view kSystemEcLockName = "PackwatchEcLock";
+// A call waits at most this long for another process's call; one call takes milliseconds, so
+// only a process stopped inside a call runs into it. The call then fails as an EC that does
+// not answer (0, false, an empty text; a write is dropped).
+inline constexpr std::chrono::milliseconds kSystemEcLockWait{5000};
+
+// The system-wide part of the EC lock, taken after the in-process mutex and released before it.
+// A lock file that cannot be opened leaves only the in-process lock.
+class SystemEcLock {
+ public:
+  explicit SystemEcLock(std::chrono::milliseconds wait) : mutex_(kSystemEcLockName), wait_(wait) {}
+
+  class Scope {
+   public:
+    explicit Scope(SystemEcLock& lock) : lock_(lock) {
+      held_ = !lock_.mutex_.IsOpen() || lock_.mutex_.LockFor(lock_.wait_);
+    }
+    ~Scope() {
+      if (lock_.mutex_.IsLocked()) lock_.mutex_.Unlock();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // False when another process kept the EC past the bound.
+    bool held() const { return held_; }
+
+   private:
+    SystemEcLock& lock_;
+    bool held_ = false;
+  };
+
+ private:
+  os::NamedMutex mutex_;
+  std::chrono::milliseconds wait_;
+};
+
 class LockedEcBasic final : public hw::IEcBasic {
  public:
-  LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock);
+  LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock,
+                std::chrono::milliseconds systemWait = kSystemEcLockWait);
 
   std::uint8_t GetEcState() override;
   std::uint16_t GetChipId() override;
@@ -28,21 +70,24 @@ class LockedEcBasic final : public hw::IEcBasic {
   // Sets the layout flag on this object and on the accessor.
   void SetAlternateMap(std::uint8_t value);
 
-  // Runs f(accessor) under the lock.
+  // Runs f(accessor) under the lock (the system-wide part as far as it could be taken).
   template <typename F>
   decltype(auto) Exclusive(F&& f) {
     std::lock_guard<std::mutex> guard(lock_);
+    SystemEcLock::Scope system(systemLock_);
     return std::forward<F>(f)(*inner_);
   }
 
  private:
   std::unique_ptr<hw::IEcBasic> inner_;
   std::mutex& lock_;
+  SystemEcLock systemLock_;  // used only while lock_ is held
 };
 
 class LockedBattery final : public battery::IBattery {
  public:
-  LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mutex& lock);
+  LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mutex& lock,
+                std::chrono::milliseconds systemWait = kSystemEcLockWait);
 
   std::uint8_t GetPowerState() override;
   std::uint8_t GetBatteryState(std::uint8_t index) override;
@@ -90,16 +135,18 @@ class LockedBattery final : public battery::IBattery {
   // Sets the layout flag and the address table on this object and on the battery object.
   void SetAddressing(std::uint8_t alternateMapValue, const battery::BatteryAddressRecord* table);
 
-  // Runs f(battery object) under the lock.
+  // Runs f(battery object) under the lock (the system-wide part as far as it could be taken).
   template <typename F>
   decltype(auto) Exclusive(F&& f) {
     std::lock_guard<std::mutex> guard(lock_);
+    SystemEcLock::Scope system(systemLock_);
     return std::forward<F>(f)(*inner_);
   }
 
  private:
   std::unique_ptr<battery::IBattery> inner_;
   std::mutex& lock_;
+  SystemEcLock systemLock_;  // used only while lock_ is held
 };
 
 }  // namespace session

@@ -1,15 +1,19 @@
 // The EC lock: calls into the accessor and the battery object from two threads never overlap,
-// and the layout settings reach the wrapped objects.
+// a call waits while another process holds the system-wide EC lock (and fails as an unanswered
+// one past the bound), and the layout settings reach the wrapped objects.
 #include "session/locked_backend.h"
 
 #include "battery/battery_address_table.h"
 #include "battery/battery_i2c_func.h"
 #include "hw/ec_basic_i2c.h"
+#include "os/named_object.h"
+#include "tests/os/scoped_folders.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -19,12 +23,14 @@ namespace {
 // Counts calls that found another call still inside.
 struct OverlapProbe {
   void Enter() {
+    calls.fetch_add(1);
     if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     inside.fetch_sub(1);
   }
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
+  std::atomic<int> calls{0};
 };
 
 class ProbeBattery final : public battery::BatteryI2CFunc {
@@ -41,10 +47,57 @@ class ProbeEc final : public hw::EcBasicI2c {
  public:
   explicit ProbeEc(OverlapProbe& probe) : probe_(probe) {}
   std::uint8_t ReadByte(std::uint16_t) override { probe_.Enter(); return 0x5A; }
+  void WriteByte(std::uint16_t, std::uint8_t) override { probe_.Enter(); }
 
  private:
   OverlapProbe& probe_;
 };
+
+// Lock files of this test only.
+class SystemEcLockTest : public ::testing::Test {
+ protected:
+  testing_support::TempFolder runtime_;
+  testing_support::ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path().c_str()};
+};
+
+TEST_F(SystemEcLockTest, CallWaitsWhileAnotherHolderHasTheEcAndRunsOnceItIsReleased) {
+  OverlapProbe probe;
+  std::mutex ecLock;
+  session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock);
+  session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock);
+  // Another process's call, as far as the lock file can tell (a second open excludes us too).
+  os::NamedMutex elsewhere(session::kSystemEcLockName);
+  ASSERT_TRUE(elsewhere.TryLock());
+  auto read = std::async(std::launch::async, [&] { return ec.ReadByte(0x700); });
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(probe.calls.load(), 0);
+  elsewhere.Unlock();
+  EXPECT_EQ(read.get(), 0x5A);
+
+  // Between calls the lock is free for the other process again.
+  EXPECT_EQ(pack.GetVoltage(0), 11000);
+  EXPECT_TRUE(elsewhere.TryLock());
+  elsewhere.Unlock();
+}
+
+TEST_F(SystemEcLockTest, CallThatCannotHaveTheEcInTimeFailsAsAnUnansweredOne) {
+  OverlapProbe probe;
+  std::mutex ecLock;
+  constexpr std::chrono::milliseconds kWait{50};
+  session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock, kWait);
+  session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock, kWait);
+  os::NamedMutex elsewhere(session::kSystemEcLockName);
+  ASSERT_TRUE(elsewhere.TryLock());
+  EXPECT_EQ(ec.ReadByte(0x700), 0);
+  ec.WriteByte(0x700, 1);
+  EXPECT_EQ(pack.GetVoltage(0), 0);
+  char version[32] = "stale";
+  EXPECT_STREQ(ec.GetVersionString(version), "");
+  EXPECT_EQ(probe.calls.load(), 0);
+  // Nothing stays taken in this process: the in-process lock is free for the next call.
+  elsewhere.Unlock();
+  EXPECT_EQ(ec.ReadByte(0x700), 0x5A);
+}
 
 TEST(LockedBackend, CallsFromTwoThreadsThroughEitherObjectNeverOverlap) {
   OverlapProbe probe;
