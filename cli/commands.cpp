@@ -57,8 +57,8 @@ const CommandHelp kCommands[] = {
      "  write   writes one byte; nothing is read back\n"
      "  dump    rows of sixteen bytes (\"0600: 5A 00 ...\"); --raw: the bytes themselves\n"
      "  watch   a live page every S seconds (default 0.5) until Ctrl+C or N pages; a byte that\n"
-     "          changed in this sample is marked *, one that changed 1 to 9 samples ago with\n"
-     "          that digit (on a terminal also in colour)\n"
+     "          changed in this sample is marked *, 1 to 3 samples ago +, 4 to 9 samples ago .\n"
+     "          (on a terminal also in colour: red, yellow, cyan)\n"
      "  diff    the bytes that differ between two dumps (text dumps, or raw dumps from 0):\n"
      "          \"ADDR: AA -> BB\", \"--\" for an address only one dump holds\n"},
     {"health", "health FILE",

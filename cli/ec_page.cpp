@@ -6,7 +6,14 @@
 namespace cli {
 namespace {
 
-constexpr int kMarkedSamples = 10;  // '*' and '1' to '9'
+constexpr int kMarkedSamples = 10;
+
+// Markers stay clear of hexadecimal digits; each matches one colour.
+char AgeMarker(int age) {
+  if (age == 0) return '*';
+  if (age <= 3) return '+';
+  return '.';
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -147,7 +154,7 @@ std::string WatchPage::Render(bool colour) const {
   std::snprintf(cell, sizeof cell, "EC 0x%04X-0x%04X", from_, to_);
   std::string text = cell;
   text += "  sample " + std::to_string(samples_) +
-          "  (* changed in this sample, 1-9 that many samples ago)\n";
+          "  (* changed in this sample, + 1 to 3 samples ago, . 4 to 9 ago)\n";
   for (std::uint32_t row = from_ & ~0xFu; row <= to_; row += 16) {
     std::snprintf(cell, sizeof cell, "%04X:", static_cast<unsigned>(row));
     text += cell;
@@ -158,7 +165,7 @@ std::string WatchPage::Render(bool colour) const {
       }
       const int age = AgeOf(static_cast<std::uint16_t>(address));
       const bool marked = age >= 0 && age < kMarkedSamples;
-      const char marker = !marked ? ' ' : age == 0 ? '*' : static_cast<char>('0' + age);
+      const char marker = marked ? AgeMarker(age) : ' ';
       std::snprintf(cell, sizeof cell, "%02X", bytes_[address - from_]);
       text += ' ';
       if (colour && marked) {

@@ -25,8 +25,8 @@ std::optional<DumpBytes> ParseDump(std::string_view content, std::string* error)
 std::string DiffDumps(const DumpBytes& a, const DumpBytes& b);
 
 // The page `ec watch` redraws each sample. A byte changed in this sample is marked '*', one
-// changed 1 to 9 samples ago with that digit; on a terminal the same bytes are coloured as
-// well (newest red, then yellow, then cyan).
+// changed 1 to 3 samples ago '+', 4 to 9 samples ago '.'; on a terminal the same bytes are
+// coloured as well (red, yellow, cyan).
 class WatchPage {
  public:
   WatchPage(std::uint16_t from, std::uint16_t to);

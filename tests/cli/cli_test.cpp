@@ -468,12 +468,12 @@ TEST_F(CliTest, EcWatchMarksExactlyTheBytesVnbctlChangedAndHowRecently) {
     }
     return true;
   };
-  const Result watch = Run({"ec", "watch", "0x700", "0x71F", "--count", "3"}, options);
+  const Result watch = Run({"ec", "watch", "0x700", "0x71F", "--count", "6"}, options);
   ASSERT_EQ(watch.status, 0) << watch.err;
   ASSERT_TRUE(written);
-  // Three pages of a title and two rows, each followed by an empty line.
+  // Six pages of a title and two rows, each followed by an empty line.
   const std::vector<std::string> lines = SplitLines(watch.out);
-  ASSERT_EQ(lines.size(), 12u) << watch.out;
+  ASSERT_EQ(lines.size(), 24u) << watch.out;
   auto markers = [&](int page) {
     std::string marks;
     for (int row = 0; row < 2; ++row) {
@@ -487,11 +487,16 @@ TEST_F(CliTest, EcWatchMarksExactlyTheBytesVnbctlChangedAndHowRecently) {
   now[0x05] = '*';
   now[0x1A] = '*';
   std::string before = none;
-  before[0x05] = '1';
-  before[0x1A] = '1';
+  before[0x05] = '+';
+  before[0x1A] = '+';
   EXPECT_EQ(markers(0), none);
   EXPECT_EQ(markers(1), now);
   EXPECT_EQ(markers(2), before);
+  EXPECT_EQ(markers(4), before);  // three samples ago
+  std::string older = none;
+  older[0x05] = '.';
+  older[0x1A] = '.';
+  EXPECT_EQ(markers(5), older);
   EXPECT_EQ(lines[5].substr(5 + 5 * 4, 4), " 11*");
   EXPECT_EQ(lines[1].find('\x1b'), std::string::npos);
 
