@@ -344,7 +344,10 @@ int Runner::Log(const std::vector<std::string>& args) {
   std::ostream& csvOut = path ? static_cast<std::ostream&>(csvFile) : out_;
 
   for (long sample = 1; count == 0 || sample <= count; ++sample) {
-    if (sample > 1 && (!Wait(interval) || !cli.Refresh())) break;
+    if (sample > 1) {
+      if (!Wait(interval)) break;
+      if (!cli.Refresh()) return kExitFailed;
+    }
     if (Stopped()) break;
     const interp::BatteryInfo b1 = s.batteryInfo[0].Snapshot();
     const interp::BatteryInfo b2 = s.batteryInfo[1].Snapshot();
