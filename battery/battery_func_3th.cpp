@@ -107,9 +107,17 @@ std::uint8_t BatteryFunc3th::ReadRecordByte(std::uint8_t index, std::size_t word
 
 void BatteryFunc3th::WaitWhileBusy() {
   // The second layout shows a running transaction in a busy byte. An EC that keeps it set
-  // must not hang the refresh: after the bound the result is read anyway.
+  // must not hang the refresh: after the bound the result is read anyway, and the rest of this
+  // refresh does not wait for it again.
+  if (busyTimedOut_) return;
   const auto deadline = clock_.Now() + kSmbusBusyLimit;
-  while (ReadEc(kSmbusBusyAddress) == 1 && clock_.Now() < deadline) clock_.Sleep(kSmbusBusyPoll);
+  while (ReadEc(kSmbusBusyAddress) == 1) {
+    if (clock_.Now() >= deadline) {
+      busyTimedOut_ = true;
+      return;
+    }
+    clock_.Sleep(kSmbusBusyPoll);
+  }
 }
 
 void BatteryFunc3th::StartTransaction(std::uint8_t protocol, std::uint8_t command) {

@@ -75,6 +75,11 @@ class BatteryFunc3th : public IBattery {
 
   hw::IZylWapper* acpiWrapper = nullptr;  // not owned; null when it could not be made
 
+  // A refresh of both batteries begins. Once a busy wait has run out, the remaining
+  // transactions read their results at once instead of waiting again, until the next refresh
+  // tries afresh: a hung SMBus controller costs one bounded wait per refresh, not one per value.
+  void BeginRefresh() { busyTimedOut_ = false; }
+
  private:
   const BatteryAddressRecord& Record(std::uint8_t index) const;
   std::uint8_t ReadEc(std::uint16_t address);
@@ -90,6 +95,7 @@ class BatteryFunc3th : public IBattery {
   const wchar_t* NameCache(std::uint8_t index);
 
   SmbusClock& clock_;
+  bool busyTimedOut_ = false;
 };
 
 }  // namespace battery

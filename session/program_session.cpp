@@ -270,6 +270,10 @@ bool ProgramSession::WaitForWorker(os::AutoResetEvent& event) {
 
 void ProgramSession::RefreshBattery(int index) {
   if (battery == nullptr || index < 0 || index > 1) return;
+  // Battery 1 opens a refresh of both: a hung SMBus controller gets one bounded wait again.
+  if (index == 0 && thirdWindowBattery_ != nullptr) {
+    battery->Exclusive([this](battery::IBattery&) { thirdWindowBattery_->BeginRefresh(); });
+  }
   interp::BatteryRecord& record = batteryInfo[index];
   const auto i = static_cast<std::uint8_t>(index);
 

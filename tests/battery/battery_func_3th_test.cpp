@@ -113,6 +113,39 @@ TEST_F(Func3th, AStuckBusyByteIsBoundedAndReadAnyway) {
   EXPECT_LE(waited, 5ms + battery::kSmbusBusyLimit + battery::kSmbusBusyPoll);
 }
 
+TEST_F(Func3th, AfterOneTimedOutWaitTheRestOfTheRefreshReadsAtOnce) {
+  UseSecondLayout();
+  SmbusController smbus(ec);
+  smbus.words[0x1C] = 0xBEEF;
+  smbus.words[0x17] = 321;
+  smbus.words[0x19] = 11100;
+  ec.ram[0xEDE3] = 1;
+  auto waited = [&] {
+    std::chrono::microseconds total{};
+    for (auto s : clock.sleeps) total += s;
+    clock.sleeps.clear();
+    return total;
+  };
+  pack.BeginRefresh();
+  EXPECT_EQ(pack.GetSerialNumber(0), 0xBEEF);
+  EXPECT_GE(waited(), 5ms + battery::kSmbusBusyLimit);
+  // The same refresh: only the transaction pauses, and the results are still read.
+  EXPECT_EQ(pack.GetCycleCount(0), 321);
+  EXPECT_EQ(pack.GetDesignVoltage(0), 11100);
+  EXPECT_EQ(waited(), 10ms);
+  // The next refresh tries afresh, and a controller that recovered is waited for as usual.
+  pack.BeginRefresh();
+  EXPECT_EQ(pack.GetCycleCount(0), 321);
+  EXPECT_GE(waited(), 5ms + battery::kSmbusBusyLimit);
+  pack.BeginRefresh();
+  int busyReads = 0;
+  ec.onRamRead = [&](std::uint16_t address) -> std::uint8_t {
+    return address == 0xEDE3 ? (++busyReads < 3 ? 1 : 0) : ec.ram[address];
+  };
+  EXPECT_EQ(pack.GetSerialNumber(0), 0xBEEF);
+  EXPECT_EQ(busyReads, 3);
+}
+
 TEST_F(Func3th, BlockReadsInBothLayouts) {
   wchar_t name[battery::kNameBufferLength];
   {

@@ -4,12 +4,14 @@
 #include "session/program_session.h"
 
 #include "battery/battery_address_table.h"
+#include "battery/battery_func_3th.h"
 #include "hw/acpi_library.h"
 #include "os/folders.h"
 #include "os/named_object.h"
 #include "os/object_service.h"
 #include "resources/resource_table.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/fake_smbus_clock.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/identity.h"
@@ -547,6 +549,35 @@ TEST_F(SessionTest, RemovedBatteryIsResetAndReinsertedOneHasItsNamesReadAgain) {
   RefreshOnce();
   const Observed state = Observe();
   ExpectRecordMatchesPack(Record(1), state.slots[1]);
+}
+
+TEST_F(SessionTest, HungSmbusControllerCostsOneBoundedWaitPerRefresh) {
+  // The second layout with its busy byte; the pauses go to a clock that only adds them up.
+  fake::FakeSmbusClock clock;
+  StartFully("alt-kl", session::SessionOptions{os::SystemSeconds, &clock});
+  RefreshOnce();
+  auto slept = [&] {
+    std::chrono::microseconds total{};
+    for (auto s : clock.sleeps) total += s;
+    clock.sleeps.clear();
+    return total;
+  };
+  slept();
+  std::string error;
+  ASSERT_TRUE(machine().SetFault("smbus-stuck", true, &error)) << error;
+  for (int refresh = 0; refresh < 2; ++refresh) {
+    RefreshOnce();
+    const auto waited = slept();
+    // One run-out wait, then only the transaction pauses: well within one 500 ms tick.
+    EXPECT_GE(waited, battery::kSmbusBusyLimit) << "refresh " << refresh;
+    EXPECT_LT(waited, battery::kSmbusBusyLimit + std::chrono::milliseconds(100)) << "refresh " << refresh;
+  }
+  // The controller recovers and the values are read again. (With the machine's clock stopped
+  // the bus only moves on host requests, so how long this refresh polled says nothing here.)
+  ASSERT_TRUE(machine().SetFault("smbus-stuck", false, &error)) << error;
+  RefreshOnce();
+  const Observed state = Observe();
+  ExpectRecordMatchesPack(Record(0), state.slots[0]);
 }
 
 TEST_F(SessionTest, RequestedSetPointIsWrittenToTheEcOnce) {
