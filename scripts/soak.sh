@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The soak: the whole program against a private virtual notebook that lives a simulated day in
+# the given minutes (default 30), with the monitor logging every 0.1 s and a script of faults.
+# The minutes are shared between the profiles in SOAK_PROFILES (default: the third EC RAM
+# window in the second layout, where the SMBus can hang, and I2C, where exchanges can fail);
+# each profile gets its own simulated day. Builds in build-soak; prints the figures.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+minutes=${1:-30}
+build=${SOAK_BUILD_DIR:-build-soak}
+profiles=${SOAK_PROFILES:-alt-kl i2c}
+jobs=${SOAK_JOBS:-2}
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j "$jobs" --target packwatch_soak >/dev/null
+
+count=$(wc -w <<<"$profiles")
+share=$(awk -v m="$minutes" -v n="$count" 'BEGIN { printf "%.3f", m / n }')
+status=0
+for p in $profiles; do
+  "$build/bin/packwatch_soak" --minutes "$share" --profile "$p" || status=1
+done
+exit $status

@@ -1,0 +1,486 @@
+// The soak: the real program (its main window, panels, Power Wiz and monitor) on the offscreen
+// platform against a private virtual notebook that lives a simulated day during the run. The
+// monitor samples every 0.1 s with its log ticked, and a script pulls and inserts packs, toggles
+// AC, breaks the I2C and SMBus paths and mends them, switches the two-battery view and saves
+// reports every few seconds. Meanwhile a watcher thread keeps the machine's readings, checks
+// the program's records against them, listens for the user-interface thread's heartbeat and
+// samples resident memory. At the end it reads the log back, looks for library copies left
+// behind, prints the figures and exits non-zero when a check failed.
+//
+//   packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--keep]
+
+// The virtual notebook's headers come before any Qt header: Qt defines "slots" as a keyword.
+#include "vnb/com/hotkey_device.h"
+#include "vnb/machine/machine.h"
+#include "vnb/machine/profiles.h"
+#include "vnb/machine/segment.h"
+
+#include "app/packwatch_dlg.h"
+#include "gui/prompts.h"
+#include "hw/library_binding.h"
+#include "interp/battery_record.h"
+#include "monitor/monitor_window.h"
+#include "os/object_service.h"
+#include "resources/resource_table.h"
+#include "tests/soak/soak_checks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Qt's "slots" keyword would hide the machine's battery slots below.
+#undef slots
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSimulatedSeconds = 24.0 * 3600.0;
+constexpr int kHeartbeatMs = 50;
+constexpr double kHeartbeatLimit = 1.0;  // seconds the user-interface thread may be away
+constexpr double kAgreementWindow = 1.0;  // one refresh: a 500 ms tick and the refresh in flight
+constexpr int kWatchMs = 20;              // below the machine's 50 ms model step
+
+struct Options {
+  double minutes = 30.0;
+  std::string profile = "alt-kl";
+  double actionSeconds = 3.0;
+  bool keep = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--minutes" && hasValue) {
+      options.minutes = std::atof(argv[++i]);
+    } else if (arg == "--profile" && hasValue) {
+      options.profile = argv[++i];
+    } else if (arg == "--action-seconds" && hasValue) {
+      options.actionSeconds = std::atof(argv[++i]);
+    } else if (arg == "--keep") {
+      options.keep = true;
+    } else {
+      return false;
+    }
+  }
+  return options.minutes > 0.0 && options.actionSeconds > 0.0;
+}
+
+// Folders of this run only: current directory, temporary files, runtime names, home (the
+// default save folder, where the monitor log goes) and the saved reports.
+struct Folders {
+  fs::path base;
+  fs::path cwd, tmp, run, home, reports;
+
+  Folders() {
+    char pattern[] = "/tmp/packwatch-soak-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) std::abort();
+    base = pattern;
+    for (auto [path, name] : {std::pair{&cwd, "cwd"}, {&tmp, "tmp"}, {&run, "run"},
+                              {&home, "home"}, {&reports, "reports"}}) {
+      *path = base / name;
+      fs::create_directories(*path);
+    }
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    fs::current_path(cwd);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+  }
+};
+
+// Message boxes are counted by text and answered at once; save dialogs answer one path.
+class SoakPrompts final : public gui::IPrompts {
+ public:
+  explicit SoakPrompts(QString reportPath) : reportPath_(std::move(reportPath)) {}
+
+  void MessageBox(QWidget*, const QString& text, const QString&, gui::BoxIcon) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++boxes_[text.toStdString()];
+  }
+  std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&,
+                                      const QString&) override {
+    return reportPath_;
+  }
+  void DismissAll() override {}
+
+  std::map<std::string, int> boxes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boxes_;
+  }
+
+ private:
+  QString reportPath_;
+  mutable std::mutex mutex_;
+  std::map<std::string, int> boxes_;
+};
+
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0;
+  long resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The watcher thread: machine history, record agreement, heartbeat gaps, resident memory.
+class Watcher {
+ public:
+  Watcher(vnb::Machine& machine, interp::BatteryRecord* records, Clock::time_point start)
+      : machine_(machine), records_(records), start_(start) {
+    Beat();
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Watcher() { Stop(); }
+
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // User-interface thread, on every heartbeat.
+  void Beat() { lastBeatNs_ = NowNs(); }
+
+  struct Figures {
+    double longestGap = 0.0;  // seconds without a heartbeat
+    long agreementChecks = 0;
+    long skippedChecks = 0;
+    long disagreements = 0;
+    double longestLag = 0.0;
+    std::vector<std::string> firstDisagreements;
+    std::vector<soak::Sample> memory;  // MiB over seconds
+    long machineSamples = 0;
+  };
+  Figures figures() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return figures_;
+  }
+
+ private:
+  std::int64_t NowNs() const {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+  }
+
+  void Run() {
+    soak::MachineHistory history[2] = {soak::MachineHistory(3.0), soak::MachineHistory(3.0)};
+    const std::uint32_t busFaults =
+        vnb::FaultBit(vnb::Fault::kI2cFail) | vnb::FaultBit(vnb::Fault::kSmbusBusyStuck);
+    long tick = 0;
+    double nextMemory = 0.0;
+    while (!stop_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kWatchMs));
+      ++tick;
+      const bool judge = tick % 10 == 0;
+      // The records first, then the machine: whatever a record holds was read before this
+      // reading, so it is in the history by now.
+      interp::BatteryInfo record[2] = {interp::BatteryInfo(1), interp::BatteryInfo(2)};
+      if (judge) {
+        record[0] = records_[0].Snapshot();
+        record[1] = records_[1].Snapshot();
+      }
+      const double now = static_cast<double>(NowNs()) / 1e9;
+      soak::Reading machine[2];
+      bool disturbed = false;
+      {
+        vnb::Session session(machine_, vnb::HostRequest::kObserve);
+        const vnb::MachineState& s = session.state();
+        disturbed = (s.config.faults & busFaults) != 0;
+        for (int i = 0; i < 2; ++i) {
+          const vnb::BatterySlot& slot = s.slots[i];
+          machine[i].present = slot.exists && slot.present;
+          machine[i].voltage = slot.readings.voltage;
+          machine[i].relativeStateOfCharge = slot.readings.relativeStateOfCharge;
+          machine[i].remaining = slot.readings.remaining;
+          machine[i].serial = slot.identity.serialNumber;
+          machine[i].acPresent = s.config.acPlugged != 0;
+        }
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++figures_.machineSamples;
+      for (int i = 0; i < 2; ++i) history[i].Add(now, machine[i], disturbed);
+      figures_.longestGap = std::max(figures_.longestGap,
+                                     static_cast<double>(NowNs() - lastBeatNs_.load()) / 1e9);
+      if (judge) {
+        for (int i = 0; i < 2; ++i) {
+          const soak::Reading shown{record[i].present, record[i].voltage,
+                                    record[i].relativeStateOfCharge, record[i].remainingCapacity,
+                                    record[i].serialNumber, record[i].acPresent};
+          const auto agreement = history[i].Judge(now, shown, kAgreementWindow);
+          if (!agreement.judged) {
+            ++figures_.skippedChecks;
+            continue;
+          }
+          ++figures_.agreementChecks;
+          figures_.longestLag = std::max(figures_.longestLag, agreement.agreed ? agreement.lag : 0.0);
+          if (!agreement.agreed || agreement.lag > kAgreementWindow) {
+            ++figures_.disagreements;
+            if (figures_.firstDisagreements.size() < 5) {
+              char line[160];
+              std::snprintf(line, sizeof line, "%.1f s: battery %d %s (lag %.0f ms)", now, i + 1,
+                            agreement.agreed ? "stale" : agreement.disagreement.c_str(),
+                            agreement.lag * 1000.0);
+              figures_.firstDisagreements.push_back(line);
+            }
+          }
+        }
+      }
+      if (now >= nextMemory) {
+        figures_.memory.push_back({now, ResidentMiB()});
+        nextMemory = now + 2.0;
+      }
+    }
+  }
+
+  vnb::Machine& machine_;
+  interp::BatteryRecord* records_;
+  Clock::time_point start_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::int64_t> lastBeatNs_{0};
+  std::mutex mutex_;
+  Figures figures_;
+  std::thread thread_;
+};
+
+// Regular files under `folder`, recursively.
+std::vector<fs::path> FilesUnder(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
+       it.increment(ignored)) {
+    if (it->is_regular_file(ignored)) files.push_back(it->path());
+  }
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--keep]\n");
+    return 2;
+  }
+  const double runSeconds = options.minutes * 60.0;
+  const double speed = kSimulatedSeconds / runSeconds;
+
+  Folders folders;
+  const std::string machineName = "packwatch-soak-" + std::to_string(getpid());
+  setenv("PACKWATCH_VNB", machineName.c_str(), 1);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  hw::SetResourceFinder(resources::FindResource);
+  os::SetObjectProvider(vnb::HotKeyDeviceProvider());
+
+  std::string error;
+  std::unique_ptr<vnb::Machine> machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
+  if (machine == nullptr || !machine->SelectProfile(options.profile, &error) ||
+      !machine->SetSpeed(speed, &error)) {
+    std::fprintf(stderr, "soak: machine: %s\n", error.c_str());
+    return 1;
+  }
+  const bool twoSlots = vnb::ProfileAt(*vnb::FindProfile(options.profile)).batterySlots > 1;
+
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Packwatch"));
+  const fs::path reportPath = folders.reports / "report.log";
+  SoakPrompts prompts(QString::fromStdString(reportPath.string()));
+  gui::ScopedPrompts scopedPrompts(prompts);
+
+  auto window = std::make_unique<app::CPackwatchDlg>();
+  if (!window->OnInitDialog()) {
+    std::fprintf(stderr, "soak: the program did not start\n");
+    return 1;
+  }
+  window->show();
+
+  // The monitor: sampling every 0.1 s, the log ticked, started.
+  monitor::CMonitor* monitor = window->monitorWindow();
+  monitor->Edit(1080)->setText(QStringLiteral("1"));  // tenths of a second
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(monitor->Edit(1080), &focusOut);
+  monitor->Check(1085)->setChecked(true);
+  monitor->OnStartStop();
+  const Clock::time_point samplingStart = Clock::now();
+  if (monitor->state() != monitor::CMonitor::State::kRunning || !monitor->logOpen() ||
+      monitor->timerInterval() != 100) {
+    std::fprintf(stderr, "soak: the monitor did not start logging every 0.1 s (state %d, log %d, %d ms)\n",
+                 static_cast<int>(monitor->state()), monitor->logOpen(), monitor->timerInterval());
+    return 1;
+  }
+  const fs::path logPath = monitor->logPath().toStdString();
+
+  const Clock::time_point start = Clock::now();
+  Watcher watcher(*machine, window->session().batteryInfo, start);
+
+  // The longest gap between two beats, when it ended and the script's action before it.
+  std::string lastAction = "none";
+  double longestBeatGap = 0.0;
+  double longestBeatGapAt = 0.0;
+  std::string longestBeatGapAfter;
+  Clock::time_point previousBeat = Clock::now();
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    watcher.Beat();
+    const Clock::time_point now = Clock::now();
+    const double gap = std::chrono::duration<double>(now - previousBeat).count();
+    previousBeat = now;
+    if (gap > longestBeatGap) {
+      longestBeatGap = gap;
+      longestBeatGapAt = std::chrono::duration<double>(now - start).count();
+      longestBeatGapAfter = lastAction;
+    }
+  });
+  heartbeat.start(kHeartbeatMs);
+
+  // The fault script.
+  std::map<std::string, int> actionCounts;
+  int reportsSaved = 0;
+  int reportsMissing = 0;
+  auto fault = [&](const char* name, bool on) { machine->SetFault(name, on, &error); };
+  auto pack = [&](std::size_t slot, bool present) {
+    if (slot == 0 || twoSlots) machine->SetBattery(slot, present, &error);
+  };
+  auto saveReport = [&] {
+    std::error_code ignored;
+    fs::remove(reportPath, ignored);
+    window->OnSaveReport();
+    if (fs::file_size(reportPath, ignored) > 0) ++reportsSaved; else ++reportsMissing;
+  };
+  const std::vector<std::pair<std::string, std::function<void()>>> script = {
+      {"pull pack 2", [&] { pack(1, false); }},
+      {"AC off", [&] { machine->SetAc(false); }},
+      {"switch view", [&] { window->OnToggleBatteryCount(); }},
+      {"i2c-fail on", [&] { fault("i2c-fail", true); }},
+      {"save report", saveReport},
+      {"i2c-fail off", [&] { fault("i2c-fail", false); }},
+      {"insert pack 2", [&] { pack(1, true); }},
+      {"smbus-stuck on", [&] { fault("smbus-stuck", true); }},
+      {"AC on", [&] { machine->SetAc(true); }},
+      {"smbus-stuck off", [&] { fault("smbus-stuck", false); }},
+      {"pull pack 1", [&] { pack(0, false); }},
+      {"switch view", [&] { window->OnToggleBatteryCount(); }},
+      {"insert pack 1", [&] { pack(0, true); }},
+      {"save report", saveReport},
+  };
+  std::size_t nextAction = 0;
+  QTimer actions;
+  QObject::connect(&actions, &QTimer::timeout, [&] {
+    const auto& [name, act] = script[nextAction++ % script.size()];
+    act();
+    ++actionCounts[name];
+    lastAction = name;
+  });
+  actions.start(static_cast<int>(options.actionSeconds * 1000.0));
+
+  QTimer::singleShot(static_cast<int>(runSeconds * 1000.0), &application, &QApplication::quit);
+  application.exec();
+
+  // Stop: the monitor closes its log, then the program shuts down as on closing its window.
+  actions.stop();
+  heartbeat.stop();
+  monitor->OnStartStop();
+  const double samplingSeconds = std::chrono::duration<double>(Clock::now() - samplingStart).count();
+  const int logCounter = monitor->logCounter();
+  watcher.Stop();
+  window->OnDestroy();
+  window.reset();
+  const Watcher::Figures figures = watcher.figures();
+  const double simulatedHours = samplingSeconds * speed / 3600.0;
+
+  // ---- Figures and verdicts ----
+  bool pass = true;
+  auto verdict = [&](bool ok) {
+    pass = pass && ok;
+    return ok ? "ok" : "FAILED";
+  };
+  std::printf("soak: profile %s, %.1f min real, %.1f h simulated (speed %.0fx), action every %.1f s\n",
+              options.profile.c_str(), samplingSeconds / 60.0, simulatedHours, speed,
+              options.actionSeconds);
+  std::string actionText;
+  for (const auto& [name, count] : actionCounts) actionText += " " + name + " " + std::to_string(count) + ",";
+  std::printf("  actions:%s reports saved %d (missing %d)\n", actionText.c_str(), reportsSaved,
+              reportsMissing);
+  for (const auto& [text, count] : prompts.boxes()) {
+    std::printf("  box x%d: \"%s\"\n", count, QString::fromStdString(text).replace('\n', ' ').toStdString().c_str());
+  }
+  pass = pass && reportsMissing == 0;
+
+  std::printf("  heartbeat: longest user-interface gap %.0f ms (limit %.0f ms) %s; between beats "
+              "%.0f ms at %.1f s, after \"%s\"\n",
+              figures.longestGap * 1000.0, kHeartbeatLimit * 1000.0,
+              verdict(figures.longestGap < kHeartbeatLimit), longestBeatGap * 1000.0,
+              longestBeatGapAt, longestBeatGapAfter.c_str());
+
+  // Memory after warm-up: the last four fifths of the run, at least 30 s in.
+  const double warmUp = std::max(30.0, runSeconds * 0.2);
+  std::vector<soak::Sample> settled;
+  for (const soak::Sample& s : figures.memory) if (s.seconds >= warmUp) settled.push_back(s);
+  const double slopePerHour = soak::Slope(settled) * 3600.0;
+  const double settledSpan = settled.size() > 1 ? settled.back().seconds - settled.front().seconds : 0.0;
+  const double growth = slopePerHour * settledSpan / 3600.0;
+  std::printf("  memory: resident %.1f MiB after warm-up, %.1f MiB at the end, slope %+.2f MiB/h "
+              "(%+.2f MiB over the %.0f s after warm-up) %s\n",
+              settled.empty() ? 0.0 : settled.front().value, settled.empty() ? 0.0 : settled.back().value,
+              slopePerHour, growth, settledSpan, verdict(settled.size() > 1 && growth < 2.0));
+
+  std::ifstream logFile(logPath, std::ios::binary);
+  const std::string logBytes((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  const soak::LogVerdict log = soak::CheckLog(logBytes);
+  const double expectedLines = samplingSeconds / 0.1;
+  const bool logOk = log.ok() && log.lines > 0 && log.firstCounter == 1 &&
+                     log.lastCounter == logCounter - 1 && static_cast<double>(log.lines) / expectedLines > 0.9;
+  std::printf("  log: %ld lines, counters 1..%ld (monitor at %d), %.3f lines per 0.1 s of sampling %s\n",
+              log.lines, log.lastCounter, logCounter - 1, static_cast<double>(log.lines) / expectedLines,
+              verdict(logOk));
+  for (const std::string& f : log.faults) std::printf("    %s\n", f.c_str());
+
+  std::printf("  records: %ld checks against the machine (%ld skipped during bus faults), "
+              "%ld disagreements, longest lag %.0f ms (limit %.0f ms) %s\n",
+              figures.agreementChecks, figures.skippedChecks, figures.disagreements,
+              figures.longestLag * 1000.0, kAgreementWindow * 1000.0,
+              verdict(figures.disagreements == 0 && figures.agreementChecks > 0));
+  for (const std::string& d : figures.firstDisagreements) std::printf("    %s\n", d.c_str());
+
+  // Exit: no written library copy may stay behind in the temporary-files directory. The C
+  // runtime put beside the ACPI library in the current directory stays by design; it is listed.
+  const std::vector<fs::path> left = FilesUnder(folders.tmp);
+  std::printf("  exit: %zu written library copies left %s\n", left.size(), verdict(left.empty()));
+  for (const fs::path& p : left) std::printf("    %s\n", p.c_str());
+  for (const fs::path& p : FilesUnder(folders.cwd)) {
+    std::printf("    in the current directory: %s\n", p.filename().c_str());
+  }
+
+  std::printf("soak: %s\n", pass ? "PASS" : "FAIL");
+  machine.reset();
+  vnb::Segment::Remove("/" + machineName);
+  if (!options.keep && pass) {
+    std::error_code ignored;
+    fs::current_path("/", ignored);
+    fs::remove_all(folders.base, ignored);
+  } else {
+    std::printf("soak: folders kept in %s\n", folders.base.c_str());
+  }
+  return pass ? 0 : 1;
+}
