@@ -14,7 +14,8 @@
 
 #include "bridge/bridge.h"
 #include "bridge/named_bus_mutex.h"
-#include "hw/bridge_library_abi.h"
+#include "abi/bridge_library.h"
+#include "abi/named_lock_file.h"
 #if BENCH_WITH_VNB
 #include "vnb/machine/machine.h"
 #endif
@@ -63,7 +64,7 @@ class InstantHub final : public bridge::PlatformOps {
 // not pile lock files up in the runtime folder.
 struct ScopedBenchLockName {
   std::string name = "bench-bridge-" + std::to_string(getpid());
-  ~ScopedBenchLockName() { unlink(bridge::NamedLockPath(name).c_str()); }
+  ~ScopedBenchLockName() { unlink(abi::NamedLockFilePath(name).c_str()); }
 };
 
 void BM_BridgeOwnOverhead(benchmark::State& state) {

@@ -210,7 +210,7 @@ class ThirdWindow : public BatteryPaths {
   void StartThirdWindow(const char* profile, std::uint32_t expectedDeviceType) {
     UseProfile(profile);
     LoadEcLibraryAndDriver();
-    ASSERT_TRUE(hw::LoadAcpiLibrary(names_.acpiLibrary, sink_));
+    ASSERT_TRUE(hw::LoadAcpiLibrary(acpiLibrary_, names_.acpiLibrary, sink_));
     EXPECT_EQ(hw::InitializeAcpiDevice(), 1u);
     ASSERT_EQ(hw::AcpiDeviceType(), expectedDeviceType);
     char version[hw::kVersionBufferSize] = {};
@@ -244,7 +244,7 @@ TEST_P(ThirdWindowWmi, EveryValueEqualsTheModel) {
   StartThirdWindow(GetParam(), 2);
   // Only the carried copies were available: the runtime went beside us, the library copy
   // was written twice (the first copy could not find its runtime).
-  EXPECT_EQ(hw::AcpiLibraryLoadState().way, hw::AcpiLoadWay::kWrittenCopyAgain);
+  EXPECT_EQ(acpiLibrary_.way, hw::AcpiLoadWay::kWrittenCopyAgain);
   EXPECT_TRUE(std::filesystem::exists(hw::CurrentFolderPath("msvcr100.dll")));
   std::unique_ptr<hw::IZylWapper> wrapper = hw::CreateZylWrapper(hw::AcpiDeviceType());
   ASSERT_NE(wrapper, nullptr);
@@ -287,7 +287,7 @@ TEST_F(ThirdWindow, FailingObjectServiceRaisesCoInitializeFail) {
 TEST_F(ThirdWindow, NoAcpiDeviceGivesNoWrapper) {
   UseProfile("window-noacpi");
   LoadEcLibraryAndDriver();
-  ASSERT_TRUE(hw::LoadAcpiLibrary(names_.acpiLibrary, sink_));
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpiLibrary_, names_.acpiLibrary, sink_));
   EXPECT_EQ(hw::InitializeAcpiDevice(), 0u);
   EXPECT_EQ(hw::CreateZylWrapper(hw::AcpiDeviceType()), nullptr);
 }

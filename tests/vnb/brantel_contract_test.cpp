@@ -17,15 +17,15 @@ TEST_F(BrantelContract, ExportsEveryBoundNameAndTheUnusedOnesAnswerZero) {
   Library library(BinPath("Brantel.dll"));
   ASSERT_TRUE(library.loaded()) << library.error();
 #define VNB_CHECK_CALLED(name, type) EXPECT_NE(library.Symbol(#name), nullptr) << #name;
-  PACKWATCH_EC_CALLED_EXPORTS(VNB_CHECK_CALLED)
+  PACKWATCH_EC_LIBRARY_EXPORTS(VNB_CHECK_CALLED, PACKWATCH_EXPORT_SKIP)
 #undef VNB_CHECK_CALLED
-#define VNB_CHECK_UNUSED(name)                                                       \
+#define VNB_CHECK_UNUSED(name, type)                                                     \
   {                                                                                  \
     auto fn = reinterpret_cast<EcUnusedFn>(library.Symbol(#name));                   \
     ASSERT_NE(fn, nullptr) << #name;                                                 \
     EXPECT_EQ(fn(), 0u) << #name;                                                    \
   }
-  PACKWATCH_EC_UNUSED_EXPORTS(VNB_CHECK_UNUSED)
+  PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_CHECK_UNUSED)
 #undef VNB_CHECK_UNUSED
 }
 

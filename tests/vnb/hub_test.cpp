@@ -2,7 +2,7 @@
 // the connection table with descriptors in both layouts, and the SPB exchange with the EC.
 #include "vnb_test_support.h"
 
-#include "vnb/hub/hub_ops.h"
+#include "abi/hub_ops.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/pack_model.h"
 

@@ -19,16 +19,16 @@ using SorrelContract = VnbTest;
 TEST_F(SorrelContract, ExportsTheTenNames) {
   Library library(BinPath("Sorrel.dll"));
   ASSERT_TRUE(library.loaded()) << library.error();
-  for (const char* name : {"GetZYLACPIDeviceTypeEx", "InitializeZYLACPIDeviceEx", "One_WMIMethod_INTEx"}) {
-    EXPECT_NE(library.Symbol(name), nullptr) << name;
-  }
-#define VNB_CHECK_UNUSED(name)                                     \
+#define VNB_CHECK_CALLED(name, type) EXPECT_NE(library.Symbol(#name), nullptr) << #name;
+  PACKWATCH_ACPI_LIBRARY_EXPORTS(VNB_CHECK_CALLED, PACKWATCH_EXPORT_SKIP)
+#undef VNB_CHECK_CALLED
+#define VNB_CHECK_UNUSED(name, type)                                 \
   {                                                                \
     auto fn = reinterpret_cast<AcpiUnusedFn>(library.Symbol(#name)); \
     ASSERT_NE(fn, nullptr) << #name;                               \
     EXPECT_EQ(fn(), 0u) << #name;                                  \
   }
-  PACKWATCH_ACPI_UNUSED_EXPORTS(VNB_CHECK_UNUSED)
+  PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_CHECK_UNUSED)
 #undef VNB_CHECK_UNUSED
 }
 
