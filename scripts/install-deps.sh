@@ -2,7 +2,8 @@
 # Installs the Debian packages Packwatch needs to build and test, when any is missing.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 
 #include "hw/acpi_library.h"
 #include "hw/library_binding.h"
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 #include "vnb/machine/machine.h"
 
 #include <gtest/gtest.h>

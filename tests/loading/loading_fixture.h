@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hw/acpi_library.h"
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <gtest/gtest.h>
 

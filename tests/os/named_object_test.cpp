@@ -2,7 +2,7 @@
 
 #include "abi/named_lock_file.h"
 
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace vnbtest {
 namespace {
@@ -32,7 +33,7 @@ TEST_F(BrantelContract, ExportsEveryBoundNameAndTheUnusedOnesAnswerZero) {
 TEST_F(BrantelContract, SecondCopyFromAnotherPathSeesTheSameMachine) {
   // Two instances with their own statics: the state they share is the segment's.
   const std::string copy = "/tmp/vnb-brantel-copy-" + std::to_string(getpid()) + ".dll";
-  ASSERT_EQ(std::system(("cp " + BinPath("Brantel.dll") + " " + copy).c_str()), 0);
+  std::filesystem::copy_file(BinPath("Brantel.dll"), copy);
   {
     Library second(copy);
     ASSERT_TRUE(second.loaded()) << second.error();

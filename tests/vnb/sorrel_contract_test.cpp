@@ -2,6 +2,7 @@
 // firmware's ACPI exchange buffer.
 #include "vnb_test_support.h"
 
+#include "tests/support/scoped_folders.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace vnbtest {
 namespace {
@@ -33,21 +35,19 @@ TEST_F(SorrelContract, ExportsTheTenNames) {
 }
 
 TEST_F(SorrelContract, LoadsOnlyWithItsRuntimeBesideIt) {
-  char pattern[] = "/tmp/vnb-sorrel-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  ASSERT_EQ(std::system(("cp " + BinPath("Sorrel.dll") + " " + dir + "/").c_str()), 0);
+  const testing_support::TempFolder folder;
+  const std::string dir = folder.path().string();
+  std::filesystem::copy_file(BinPath("Sorrel.dll"), folder.path() / "Sorrel.dll");
   {
     Library alone(dir + "/Sorrel.dll");
     EXPECT_FALSE(alone.loaded());
     EXPECT_NE(alone.error().find("msvcr100.dll"), std::string::npos) << alone.error();
   }
-  ASSERT_EQ(std::system(("cp " + BinPath("msvcr100.dll") + " " + dir + "/").c_str()), 0);
+  std::filesystem::copy_file(BinPath("msvcr100.dll"), folder.path() / "msvcr100.dll");
   {
     Library paired(dir + "/Sorrel.dll");
     EXPECT_TRUE(paired.loaded()) << paired.error();
   }
-  std::system(("rm -rf " + dir).c_str());
 }
 
 struct DeviceCase {

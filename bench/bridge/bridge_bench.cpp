@@ -12,13 +12,11 @@
 #include <memory>
 #include <string>
 
-#include "bridge/bridge.h"
-#include "bridge/named_bus_mutex.h"
 #include "abi/bridge_library.h"
 #include "abi/named_lock_file.h"
-#if BENCH_WITH_VNB
+#include "bridge/bridge.h"
+#include "bridge/named_bus_mutex.h"
 #include "vnb/machine/machine.h"
-#endif
 
 namespace {
 
@@ -87,7 +85,6 @@ void BM_BridgeOwnOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_BridgeOwnOverhead);
 
-#if BENCH_WITH_VNB
 // A machine of this process's own on the I2C profile, so the benchmark disturbs no other run;
 // made once (the library stays attached to it) and removed when the process ends.
 struct BenchMachine {
@@ -135,6 +132,5 @@ void BM_BatteryBlockThroughTesselDll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BatteryBlockThroughTesselDll);
-#endif
 
 }  // namespace
