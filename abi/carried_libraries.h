@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace abi {
+namespace contract {
 
 inline constexpr int kBridgeLibraryResource = 150;   // TesselDll.dll
 inline constexpr int kEcLibraryResource = 129;       // Brantel.dll
@@ -13,4 +13,4 @@ inline constexpr int kRuntimeLibraryResource = 131;  // msvcr100.dll
 inline constexpr int kAcpiLibraryResource = 133;     // Sorrel.dll
 inline constexpr std::string_view kLibraryResourceType = "DLL";
 
-}  // namespace abi
+}  // namespace contract

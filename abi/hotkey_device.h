@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace abi {
+namespace contract {
 
 // {CE040E8E-719A-41CD-99C3-92BDA47D732D}
 inline constexpr Guid kHotKeyDeviceClassId = {
@@ -26,4 +26,4 @@ class IHotKeyAcpiDevice : public IUnknown {
   ~IHotKeyAcpiDevice() = default;
 };
 
-}  // namespace abi
+}  // namespace contract

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace abi {
+namespace contract {
 
 // "$XDG_RUNTIME_DIR/packwatch-<name>.lock" when that variable names an existing absolute folder
 // (one left over from another login may be gone), else "/tmp/packwatch-<uid>-<name>.lock".
@@ -54,4 +54,4 @@ inline std::chrono::steady_clock::time_point LockDeadline(std::chrono::milliseco
   return std::chrono::steady_clock::now() + std::clamp(timeout, std::chrono::milliseconds(0), kLongestWait);
 }
 
-}  // namespace abi
+}  // namespace contract

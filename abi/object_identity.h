@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace abi {
+namespace contract {
 
 struct Guid {
   std::uint32_t data1;
@@ -35,4 +35,4 @@ class IUnknown {
   ~IUnknown() = default;
 };
 
-}  // namespace abi
+}  // namespace contract

@@ -24,7 +24,7 @@ bool NamedBusMutex::EnsureOpen() {
     close(fd_);  // the inherited description; the parent's lock is untouched
     fd_ = -1;
   }
-  fd_ = abi::OpenNamedLockFile(name_);
+  fd_ = contract::OpenNamedLockFile(name_);
   if (fd_ < 0) return false;
   opener_ = self;
   return true;
@@ -32,7 +32,7 @@ bool NamedBusMutex::EnsureOpen() {
 
 bool NamedBusMutex::Acquire(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = abi::LockDeadline(timeout);
+  const Clock::time_point deadline = contract::LockDeadline(timeout);
   {
     std::unique_lock<std::mutex> lock(turn_);
     if (!turnFree_.wait_until(lock, deadline, [this] { return !busy_; })) return false;

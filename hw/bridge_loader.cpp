@@ -15,7 +15,7 @@ bool BindBridgeExports(const LibraryBinding& binding) {
 
 bool LoadBridgeLibrary(LibraryBinding& binding, std::string_view randomFileName) {
   const CarriedLibrary library{.inPlace = ResFolderPath("TesselDll.dll"),
-                               .resourceId = abi::kBridgeLibraryResource,
+                               .resourceId = contract::kBridgeLibraryResource,
                                .bind = BindBridgeLibrary,
                                .unbind = ClearBridgeLibrary};
   return LoadInPlaceOrCarried(binding, library, randomFileName);

@@ -92,7 +92,7 @@ bool LoadInPlaceOrCarried(LibraryBinding& binding, const CarriedLibrary& library
   }
   binding.path = TempFolderPath(randomFileName);
   binding.keepFile = 0;
-  if (!WriteResourceToFile(binding.path, library.resourceId, abi::kLibraryResourceType)) return false;
+  if (!WriteResourceToFile(binding.path, library.resourceId, contract::kLibraryResourceType)) return false;
   if (os::LibraryHandle module = LoadAndBind(binding.path, library.bind)) {
     binding.module = module;
     binding.unbind = library.unbind;
@@ -105,7 +105,7 @@ bool LoadInPlaceOrCarried(LibraryBinding& binding, const CarriedLibrary& library
 
 bool LoadEcLibrary(LibraryBinding& binding, std::string_view randomFileName) {
   const CarriedLibrary library{.inPlace = ResFolderPath("Brantel.dll"),
-                               .resourceId = abi::kEcLibraryResource,
+                               .resourceId = contract::kEcLibraryResource,
                                .bind = BindEcLibrary,
                                .unbind = ClearEcLibrary};
   if (!LoadInPlaceOrCarried(binding, library, randomFileName)) return false;

@@ -18,11 +18,11 @@ CZyl0100::~CZyl0100() {
 
 std::uint32_t CZyl0100::Execute() {
   void* object = nullptr;
-  if (!os::Succeeded(os::CreateInstance(abi::kHotKeyDeviceClassId, abi::kHotKeyDeviceInterfaceId, &object)) ||
+  if (!os::Succeeded(os::CreateInstance(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object)) ||
       object == nullptr) {
     return 0;
   }
-  auto* device = static_cast<abi::IHotKeyAcpiDevice*>(object);
+  auto* device = static_cast<contract::IHotKeyAcpiDevice*>(object);
   std::uint32_t result = 0;
   device->ExecuteAcpiBuffer(acpiBuffer, &result);
   device->Release();

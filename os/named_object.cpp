@@ -10,7 +10,7 @@
 
 namespace os {
 
-NamedMutex::NamedMutex(std::string_view name) : fd_(abi::OpenNamedLockFile(name)) {}
+NamedMutex::NamedMutex(std::string_view name) : fd_(contract::OpenNamedLockFile(name)) {}
 
 NamedMutex::~NamedMutex() {
   if (fd_ >= 0) close(fd_);
@@ -27,7 +27,7 @@ bool NamedMutex::TryLock() {
 }
 
 bool NamedMutex::LockFor(std::chrono::milliseconds timeout) {
-  const auto deadline = abi::LockDeadline(timeout);
+  const auto deadline = contract::LockDeadline(timeout);
   for (;;) {
     if (TryLock()) return true;
     if (fd_ < 0 || std::chrono::steady_clock::now() >= deadline) return false;

@@ -9,16 +9,16 @@
 
 namespace os {
 
-using abi::Guid;
-using abi::HResult;
-using abi::IUnknown;
-using abi::kClassNotRegistered;
-using abi::kFail;
-using abi::kFalse;
-using abi::kNoInterface;
-using abi::kNotInitialized;
-using abi::kOk;
-using abi::Succeeded;
+using contract::Guid;
+using contract::HResult;
+using contract::IUnknown;
+using contract::kClassNotRegistered;
+using contract::kFail;
+using contract::kFalse;
+using contract::kNoInterface;
+using contract::kNotInitialized;
+using contract::kOk;
+using contract::Succeeded;
 
 // What a provider supplies. `initialize` decides whether a thread may use the service;
 // `create` makes an object of the class with the interface, or fails.

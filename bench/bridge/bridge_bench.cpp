@@ -62,7 +62,7 @@ class InstantHub final : public bridge::PlatformOps {
 // not pile lock files up in the runtime folder.
 struct ScopedBenchLockName {
   std::string name = "bench-bridge-" + std::to_string(getpid());
-  ~ScopedBenchLockName() { unlink(abi::NamedLockFilePath(name).c_str()); }
+  ~ScopedBenchLockName() { unlink(contract::NamedLockFilePath(name).c_str()); }
 };
 
 void BM_BridgeOwnOverhead(benchmark::State& state) {

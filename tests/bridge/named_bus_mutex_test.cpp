@@ -23,7 +23,7 @@
 namespace {
 
 using bridge::NamedBusMutex;
-using abi::NamedLockFilePath;
+using contract::NamedLockFilePath;
 using namespace std::chrono_literals;
 
 // Points XDG_RUNTIME_DIR at a private folder for the test and restores it afterwards.

@@ -298,7 +298,9 @@ TEST_P(ThirdWindowWmi, EveryValueEqualsTheModel) {
   EXPECT_TRUE(sink_.shown.empty());
   battery_.acpiWrapper = nullptr;
   // The second layout's SMBus transactions end in the EC's own time, the clock being stopped.
-  if (battery_.alternateMap) EXPECT_GT(clock_.Waits(), 0);
+  if (battery_.alternateMap) {
+    EXPECT_GT(clock_.Waits(), 0);
+  }
   EXPECT_EQ(clock_.TimedOutWaits(), 0);
 }
 
