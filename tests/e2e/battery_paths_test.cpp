@@ -1,5 +1,6 @@
 // Every IBattery value through each backend equals what the virtual notebook's model holds.
 #include "battery/battery_address_table.h"
+#include "tests/support/profile_case.h"
 #include "battery/battery_func_3th.h"
 #include "battery/battery_gene_func.h"
 #include "battery/battery_i2c_func.h"
@@ -115,6 +116,7 @@ struct I2cCase {
   const char* profile;
   const char* path;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(I2cCase)
 
 class I2cPath : public BatteryPaths, public ::testing::WithParamInterface<I2cCase> {};
 

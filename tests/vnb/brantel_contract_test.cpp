@@ -1,6 +1,7 @@
 // Brantel.dll as the program loads it: by path, RTLD_NOW, every export bound by name, and the
 // calls the program relies on acting on the virtual notebook.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
@@ -60,6 +61,7 @@ struct LayoutCase {
   std::uint16_t romBase;
   const char* version;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(LayoutCase)
 
 class EcLayouts : public VnbTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -143,6 +145,7 @@ struct BlockCase {
   std::uint16_t dataAddress;
   bool secondLayout;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(BlockCase)
 
 class SmbusBlocks : public VnbTest, public ::testing::WithParamInterface<BlockCase> {};
 

@@ -1,6 +1,7 @@
 // Sorrel.dll and its C runtime as the program loads them, and the WMI method "KWPB" over the
 // firmware's ACPI exchange buffer.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
 #include "tests/support/scoped_folders.h"
 #include "vnb/machine/ec_map.h"
@@ -55,6 +56,7 @@ struct DeviceCase {
   std::uint32_t type;
   std::uint32_t initialised;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(DeviceCase)
 
 class AcpiDevices : public VnbTest, public ::testing::WithParamInterface<DeviceCase> {};
 
