@@ -13,7 +13,8 @@ namespace {
 
 bool CannotStandInFileName(wchar_t c) {
   const auto code = static_cast<std::uint32_t>(c);
-  if (code < 0x20 || code == 0x7F) return true;
+  // C0, DEL and the C1 controls U+0080 to U+009F.
+  if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return true;
   return std::wstring_view(L"/\\:*?\"<>|").find(c) != std::wstring_view::npos;
 }
 

@@ -14,8 +14,8 @@ namespace app {
 
 // "Battery_%s%04X_%02d%02d%02d%02d.log" with battery 1's manufacturer name and serial number
 // and the month, day, hour and minute of `localTime`. Characters of the name that cannot stand
-// in a file name (path separators, control characters, :*?"<>|) become '_', so the name never
-// leaves its folder. This is the name part of "C:\Battery_....log".
+// in a file name (path separators, C0 and C1 control characters, DEL, :*?"<>|) become '_', so
+// the name never leaves its folder. This is the name part of "C:\Battery_....log".
 std::wstring ProposedReportFileName(const std::wstring& manufacturerName,
                                     std::uint16_t serialNumber, const std::tm& localTime);
 

@@ -4,6 +4,9 @@
 set(PACKWATCH_INSTALL_LIBDIR lib/packwatch)
 
 set(packwatch_programs vnbctl)
+if(TARGET packwatch-cli)
+  list(APPEND packwatch_programs packwatch-cli)
+endif()
 if(TARGET packwatch)
   list(APPEND packwatch_programs packwatch)
 endif()

@@ -35,6 +35,18 @@ function(packwatch_test target)
     PROPERTIES ENVIRONMENT "TSAN_OPTIONS=ignore_noninstrumented_modules=1")
 endfunction()
 
+# A GoogleTest executable that drives Qt widgets: the offscreen platform and one QApplication
+# for the whole run come from tests/support/gui_test_main.cpp.
+function(packwatch_gui_test target)
+  add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/support/gui_test_main.cpp)
+  packwatch_warnings(${target})
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock Qt6::Widgets Qt6::Test)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${target} PRIVATE PACKWATCH_BIN_DIR="${PACKWATCH_BIN_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TSAN_OPTIONS=ignore_noninstrumented_modules=1;QT_QPA_PLATFORM=offscreen")
+endfunction()
+
 # A folder's own headers and nothing else of the source tree: `#include "<folder>/x.h"` resolves
 # through a link in the build tree that shows that one folder, so a target sees the headers of
 # exactly the folders it links (tests/layering checks the includes themselves).

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Starts Packwatch against the virtual notebook. Until the program's windows exist this
-# shows the virtual notebook's state instead.
+# Starts Packwatch against the virtual notebook. Without a desktop (no DISPLAY and no Wayland),
+# it says so and runs the program on a virtual X display instead.
 set -euo pipefail
 build=${1:-build}
-if [ -x "$build/bin/packwatch" ]; then
-  exec "$build/bin/packwatch"
-elif [ -x "$build/bin/vnbctl" ]; then
-  echo "The Packwatch window is not built yet; showing the virtual notebook instead:"
-  exec "$build/bin/vnbctl" status
-else
-  echo "Nothing to run yet: neither packwatch nor vnbctl has been built." >&2
+program="$build/bin/packwatch"
+if [ ! -x "$program" ]; then
+  echo "Nothing to run: $program has not been built." >&2
   exit 1
 fi
+# The program looks for its "res" folder and "BatteryHealth.txt" in the current directory.
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$program"
+fi
+echo "No desktop found (DISPLAY is not set): running Packwatch on a virtual X display (Xvfb)."
+echo "Take a look with: xwd -root -display <the display below> | convert xwd:- shot.png"
+exec xvfb-run --auto-servernum --server-args="-screen 0 1680x1050x24" "$program"

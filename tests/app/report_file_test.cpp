@@ -30,6 +30,9 @@ TEST(ProposedReportNameTest, NameSerialAndLocalTime) {
 TEST(ProposedReportNameTest, CharactersThatCannotStandInAFileNameBecomeUnderscores) {
   EXPECT_EQ(ProposedReportFileName(L"a/b\\c:d*e?f\"g<h>i|j\u0001k\u007Fl\u00E9%s..", 1, At(3, 15, 9, 30)),
             L"Battery_a_b_c_d_e_f_g_h_i_j_k_l\u00E9%s..0001_03150930.log");
+  // C1 controls (U+0080 to U+009F) are replaced; U+00A0, the first character after them, is kept.
+  EXPECT_EQ(ProposedReportFileName(L"\u007E\u0080\u0085\u009F\u00A0", 2, At(3, 15, 9, 30)),
+            L"Battery_\u007E___\u00A00002_03150930.log");
   const std::filesystem::path path =
       ProposedReportPath(L"../../etc/x", 0, At(3, 15, 9, 30), "/home/tester");
   EXPECT_EQ(path, std::filesystem::path("/home/tester/Battery_.._.._etc_x0000_03150930.log"));

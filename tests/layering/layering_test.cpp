@@ -35,13 +35,20 @@ const std::vector<Layer> kLayers = {
     {.folder = "session",
      .mayInclude = {"interp", "battery", "hw", "os", "abi", "resources", "powerwiz"}},
     {.folder = "gui", .mayInclude = {"os"}, .qt = true},
-    {.folder = "monitor", .mayInclude = {"gui", "interp", "os"}, .qt = true},
-    {.folder = "powerwiz", .mayInclude = {"gui", "interp", "os"}, .qt = true},
+    // Windows read their dialog templates, data over gui/ types, from resources/.
+    {.folder = "monitor", .mayInclude = {"gui", "interp", "os", "resources"}, .qt = true},
+    {.folder = "powerwiz", .mayInclude = {"gui", "interp", "os", "resources"}, .qt = true},
     {.folder = "resources", .mayInclude = {"abi", "gui"}, .qt = true},
+    // Programs register the virtual notebook's object provider (the stand-in for the system's
+    // object service), hence vnb/.
     {.folder = "app",
      .mayInclude = {"session", "monitor", "powerwiz", "gui", "resources", "interp", "battery", "hw",
-                    "os", "abi"},
+                    "os", "abi", "vnb"},
      .qt = true},
+    // The command-line program: the plain files of the window folders, no Qt.
+    {.folder = "cli",
+     .mayInclude = {"session", "app", "monitor", "powerwiz", "resources", "interp", "battery", "hw",
+                    "os", "abi", "vnb"}},
     {.folder = "bridge", .mayInclude = {"abi"}},
     {.folder = "vnb", .mayInclude = {"abi", "os"}},
     {.folder = "tests", .mayInclude = {"*"}, .qt = true},
@@ -50,6 +57,10 @@ const std::vector<Layer> kLayers = {
 
 // Plain files inside window folders, linked by programs without a window: no Qt.
 const std::vector<std::string_view> kQtFreeFiles = {
+    "app/health_table.h",
+    "app/health_table.cpp",
+    "app/report_file.h",
+    "app/report_file.cpp",
     "monitor/monitor_log.h",
     "monitor/monitor_log.cpp",
     "powerwiz/power_wiz_figures.h",

@@ -291,9 +291,12 @@ TEST_P(PowerWizReadings, S3AndD3SitBesideTheBatteryMap) {
   UseProfile(GetParam().profile);
   const std::uint16_t base = GetParam().base;
   EXPECT_EQ(ReadEcWord(base), ReadEcWord(GetParam().voltage));                   // S3 voltage
-  EXPECT_GT(ReadEcWord(static_cast<std::uint16_t>(base + 2)), ReadEcWord(static_cast<std::uint16_t>(base + 6)));  // S3 > D3 drain
+  // The drains are discharges: negative signed words, S3's larger than D3's.
+  const auto s3Current = static_cast<std::int16_t>(ReadEcWord(static_cast<std::uint16_t>(base + 2)));
+  const auto d3Current = static_cast<std::int16_t>(ReadEcWord(static_cast<std::uint16_t>(base + 6)));
+  EXPECT_LT(s3Current, d3Current);
   EXPECT_EQ(ReadEcWord(static_cast<std::uint16_t>(base + 4)), ReadEcWord(GetParam().voltage));  // D3 voltage
-  EXPECT_GT(ReadEcWord(static_cast<std::uint16_t>(base + 6)), 0);
+  EXPECT_LT(d3Current, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PowerWizReadings,

@@ -138,14 +138,19 @@ void RefreshEcMirror(MachineState& state) {
   PutByte(state, ec::kPowerState, power);
   PutByte(state, ec::kThrottleStatus, state.config.throttleStatus);
 
-  // S3 and D3: the pack voltage the EC last recorded in those states and the drain there.
+  // S3 and D3: the pack voltage the EC last recorded in those states and the drain there. A
+  // drain is a discharge, so the current words are negative (two's complement), as the EC
+  // reports every discharge current.
   const BatterySlot& source = state.slots[0].present ? state.slots[0] : state.slots[1];
   const std::uint16_t voltage = source.present ? source.readings.voltage : 0;
-  const std::uint16_t wobble = static_cast<std::uint16_t>(state.clock.stepCount % 7);
+  const int wobble = static_cast<int>(state.clock.stepCount % 7);
+  const auto drain = [&](int milliamps) {
+    return static_cast<std::uint16_t>(source.present ? -milliamps : 0);
+  };
   PutWord(state, ec::kS3Voltage, voltage);
-  PutWord(state, static_cast<std::uint16_t>(ec::kS3Voltage + 2), source.present ? 180 + wobble : 0);
+  PutWord(state, static_cast<std::uint16_t>(ec::kS3Voltage + 2), drain(180 + wobble));
   PutWord(state, static_cast<std::uint16_t>(ec::kS3Voltage + 4), voltage);
-  PutWord(state, static_cast<std::uint16_t>(ec::kS3Voltage + 6), source.present ? 35 + wobble / 2 : 0);
+  PutWord(state, static_cast<std::uint16_t>(ec::kS3Voltage + 6), drain(35 + wobble / 2));
 
   if (profile.secondLayout) {
     state.ecRam[ec::kChipId] = 0xFF;

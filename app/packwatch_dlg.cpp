@@ -1,0 +1,466 @@
+#include "app/packwatch_dlg.h"
+
+#include "app/battery_panel.h"
+#include "app/health_table.h"
+#include "app/report_saving.h"
+#include "gui/artwork.h"
+#include "gui/dialog_units.h"
+#include "gui/hot_key.h"
+#include "gui/picture.h"
+#include "gui/prompts.h"
+#include "gui/screen.h"
+#include "interp/number_text.h"
+#include "monitor/monitor_window.h"
+#include "powerwiz/power_wiz_window.h"
+#include "resources/templates/dialog_templates.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMoveEvent>
+#include <QStyle>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+namespace app {
+
+namespace {
+constexpr int kTimerPeriodMs = 500;  // timer 5
+constexpr int kHotKeyId = 127;
+// The EC's CPU throttle status byte, for the monitor's throttle channel.
+constexpr std::uint16_t kThrottleStatusAddress = 0x0672;
+constexpr std::uint16_t kThrottleStatusAddressAlternate = 0xFA72;
+// Above this many screen pixels the EC labels use a 10-point font.
+constexpr long kLargeScreenPixels = 3225600;
+// 1680 × 1050, the screen the layout's proportions were drawn for.
+constexpr float kReferenceScreenPixels = 1764000.0f;
+
+QString Wide(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The EC labels: red text in the label font. Their rectangles were drawn for the dialog font;
+// they grow to the label font's line height so the larger digits are not cut off.
+void PaintRed(QLabel* label, const QFont& font) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  label->setPalette(palette);
+  label->setFont(font);
+  label->resize(label->width(), std::max(label->height(), QFontMetrics(font).height()));
+}
+}  // namespace
+
+CPackwatchDlg::CPackwatchDlg(session::SessionOptions options)
+    : gui::TemplateDialog(resources::MainWindowTemplate()), session_(*this, options) {
+  timer_.setInterval(kTimerPeriodMs);
+  connect(&timer_, &QTimer::timeout, this, &CPackwatchDlg::OnTimer);
+  connect(PictureControl(1006), &gui::Picture::clicked, this, &CPackwatchDlg::OnToggleBatteryCount);
+  connect(PictureControl(1007), &gui::Picture::clicked, this, &CPackwatchDlg::OnToggleBatteryCount);
+  connect(PictureControl(1002), &gui::Picture::clicked, this, &CPackwatchDlg::OnInformation);
+  connect(PictureControl(1016), &gui::Picture::clicked, this, &CPackwatchDlg::OnShowMonitor);
+  connect(PictureControl(1013), &gui::Picture::clicked, this, &CPackwatchDlg::OnShowPowerWiz);
+  connect(PictureControl(1015), &gui::Picture::clicked, this, &CPackwatchDlg::OnSaveReport);
+  // A double click on 1014 does nothing.
+  connect(Button(1010), &QPushButton::clicked, this, &CPackwatchDlg::ReadEcByte);
+  connect(Button(1011), &QPushButton::clicked, this, &CPackwatchDlg::WriteEcByte);
+}
+
+CPackwatchDlg::~CPackwatchDlg() { OnDestroy(); }
+
+bool CPackwatchDlg::OnInitDialog() {
+  // 1. Icon and the EC labels' font.
+  icon_ = QIcon(gui::LoadBitmap(128, QSize(64, 64)));
+  setWindowIcon(icon_);
+  labelFont_ = gui::DialogFont("Arial", 11);
+  PaintRed(Label(1000), labelFont_);
+  PaintRed(Label(1001), labelFont_);
+
+  // 2. One instance at a time.
+  if (!session_.AcquireSingleInstance()) {
+    gui::Prompts().MessageBox(this, QStringLiteral("Program is Running"), QStringLiteral("Warning"));
+    StartupFailed();
+    return false;
+  }
+  // 3. The libraries, and whether the EC answers over I2C.
+  if (!session_.ProbeBackends()) {
+    StartupFailed();
+    return false;
+  }
+  // 4. The worker chooses the backend.
+  if (!session_.StartWorker()) {
+    StartupFailed();
+    return false;
+  }
+  // 5. The EC must be one of ours.
+  if (!CheckEcIdentity()) {
+    StartupFailed();
+    return false;
+  }
+  // 6 to 8.
+  CreateChildWindows();
+  timer_.start();
+  LoadHealthTable();
+  return true;
+}
+
+void CPackwatchDlg::StartupFailed() {
+  startupFailed_ = true;
+  hide();
+  OnDestroy();
+}
+
+bool CPackwatchDlg::CheckEcIdentity() {
+  const session::EcIdentity identity = session_.CheckEcIdentity();
+  if (!identity.valid) {
+    gui::Prompts().MessageBox(this, Wide(identity.failureText), gui::ApplicationName());
+    return false;
+  }
+  setWindowTitle(QString::fromLatin1(kProgramTitle));
+  Label(1001)->setText(Wide(identity.versionText));
+  Label(1000)->setText(Wide(identity.chipLabel));
+  twoBatteryView_ = 0;
+  monitorCreated_ = 0;
+  panelFrames_[0] = Frame(1017);
+  panelFrames_[1] = Frame(1018);
+  return true;
+}
+
+void CPackwatchDlg::CreateChildWindows() {
+  CreateBatteryPanel(0);
+  CreateBatteryPanel(1);
+  if (!wiz_) wiz_ = std::make_unique<powerwiz::CWiz>();
+  wiz_->SetData(&session_.powerWizData);
+  PictureControl(1014)->hide();
+  CreateMonitor();
+  hotKey_ = std::make_unique<gui::HotKey>(this);
+  connect(hotKey_.get(), &gui::HotKey::activated, this, &CPackwatchDlg::OnHotKey);
+  hotKey_->Register(kHotKeyId, Qt::Key_Q);
+  CreateStatusBar();
+  LayoutWindow();
+  SetUpToolTips();
+}
+
+void CPackwatchDlg::CreateBatteryPanel(int index) {
+  panels_[index].reset();
+  auto panel = std::make_unique<CBat>(panelFrames_[index]);
+  panel->show();
+  panelFrames_[index]->resize(panel->size());
+  panel->SetRecord(&session_.batteryInfo[index]);
+  panel->SetTitle(QStringLiteral("Battry %1").arg(index + 1));
+  // Read into both the requested and the written words, so nothing is sent until the user
+  // changes a set-point.
+  session_.InitThrottleSetPoints(index);
+  panel->ShowThrottleSetPoints();
+  panel->SetCycleCountReadable(&session_.cycleCountReadable);
+  panel->ApplyPresence();
+  panels_[index] = std::move(panel);
+}
+
+void CPackwatchDlg::CreateMonitor() {
+  if (!monitor_) monitor_ = std::make_unique<monitor::CMonitor>();
+  monitor_->SetThrottleStatus(&monitorLink_.throttleStatus);
+  monitor_->SetBatteries(&session_.batteryInfo[0], &session_.batteryInfo[1]);
+  monitor_->mainRect = frameGeometry();
+  monitorCreated_ = 1;
+}
+
+void CPackwatchDlg::CreateStatusBar() {
+  statusBar_ = new gui::StatusBar(this);
+  const int clientWidth = width();
+  const int half = clientWidth / 2;
+  if (session_.cycleCountReadable != 0) {
+    statusBar_->SetIndicators({101, 102, 103, 104});
+    statusBar_->SetPaneInfo(0, 101, static_cast<int>(half * 0.3));
+    statusBar_->SetPaneInfo(1, 102, static_cast<int>(half * 0.7));
+    statusBar_->SetPaneInfo(2, 103, static_cast<int>(half * 0.3));
+    statusBar_->SetPaneInfo(3, 104, static_cast<int>(half * 0.7));
+    statusBar_->SetPaneText(0, QStringLiteral("Battery1 status"));
+  } else {
+    statusBar_->SetIndicators({101});
+    statusBar_->SetPaneInfo(0, 101, clientWidth);
+    statusBar_->SetPaneText(0, QStringLiteral("Read cycle count is unsupported"));
+  }
+  statusBar_->Reposition();
+  statusBar_->SetBarFont(gui::DialogFont("Arial", 9));
+  statusBar_->show();
+}
+
+void CPackwatchDlg::UpdateStatusBar() {
+  if (session_.cycleCountReadable == 0 || statusBar_ == nullptr) return;
+  statusBar_->SetPaneText(1, panels_[0] ? panels_[0]->HealthText() : QString());
+  if (twoBatteryView_ != 0) {
+    statusBar_->SetPaneText(2, QStringLiteral("Battery2 status"));
+    statusBar_->SetPaneText(3, panels_[1] ? panels_[1]->HealthText() : QString());
+  } else {
+    statusBar_->SetPaneText(2, QString());
+    statusBar_->SetPaneText(3, QString());
+  }
+}
+
+void CPackwatchDlg::LayoutWindow() {
+  // 1. Scale by the screen, in single precision.
+  const QSize screen = gui::ScreenSize();
+  const long screenPixels = static_cast<long>(screen.width()) * screen.height();
+  const float s = std::sqrt(static_cast<float>(screenPixels) / kReferenceScreenPixels);
+  if (screenPixels > kLargeScreenPixels) {
+    labelFont_ = gui::DialogFont("Arial", 10);
+    PaintRed(Label(1000), labelFont_);
+    PaintRed(Label(1001), labelFont_);
+  }
+  // 2. The pictures at their scaled sizes.
+  const int small = static_cast<int>(s * 25.0f);
+  const int large = static_cast<int>(s * 45.0f);
+  PictureControl(1002)->SetBitmap(135, QSize(small, small));
+  PictureControl(1016)->SetBitmap(138, QSize(large, large));
+  PictureControl(1013)->SetBitmap(140, QSize(large, large));
+  PictureControl(1015)->SetBitmap(139, QSize(large, large));
+  // 3.
+  const int g15 = static_cast<int>(s * 15.0f);
+  const int g7 = static_cast<int>(s * 7.0f);
+  // 4. The information picture right of the EC revision.
+  const QRect revision = Label(1001)->geometry();
+  QWidget* information = Control(1002);
+  information->move(static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
+                    revision.y());
+  // 5. The battery frames below the EC RAM box.
+  const QRect write = Control(1011)->geometry();
+  const int writeBottom = write.y() + write.height();
+  QWidget* upperFrame = Control(1017);
+  QWidget* lowerFrame = Control(1018);
+  upperFrame->move(g7, writeBottom + g15);
+  lowerFrame->move(g7, upperFrame->y() + upperFrame->height());
+  // 6.
+  lowerFrame->setVisible(twoBatteryView_ != 0);
+  QWidget* bottomFrame = twoBatteryView_ != 0 ? lowerFrame : upperFrame;
+  // 7. The battery-count pictures between the information picture and the panel's AC picture.
+  int panelPictureRight = upperFrame->x() + upperFrame->width();
+  if (panels_[0]) {
+    QWidget* acPicture = panels_[0]->Control(1044);
+    panelPictureRight = acPicture->mapTo(this, QPoint(acPicture->width(), 0)).x();
+  }
+  const int informationRight = information->x() + information->width();
+  const float d = static_cast<float>(panelPictureRight - informationRight);
+  QWidget* toggle = Control(1006);
+  toggle->setGeometry(static_cast<int>(static_cast<float>(informationRight) + 0.12f * d), g15 / 2,
+                      static_cast<int>(0.75f * d + static_cast<float>(g15)), writeBottom / 2);
+  // 8.
+  QWidget* toggleBelow = Control(1007);
+  toggleBelow->setGeometry(toggle->x(), toggle->y() + toggle->height() + g15 / 3, toggle->width(),
+                           toggle->height());
+  // 9.
+  const QSize toggleSize = toggle->size();
+  PictureControl(1006)->SetBitmap(136, toggleSize);
+  PictureControl(1007)->SetBitmap(136, toggleSize);
+  // 10. The window around it all (its outer size, caption and borders included).
+  const int right = std::max(panelPictureRight, toggle->x() + toggle->width());
+  layoutWindowSize_ =
+      QSize(static_cast<int>(static_cast<float>(right) + s * 28.0f),
+            static_cast<int>(s * 70.0f + static_cast<float>(bottomFrame->y() + bottomFrame->height())));
+  const QSize decoration = WindowDecoration();
+  resize(layoutWindowSize_ - decoration);
+  // 11.
+  if (statusBar_ != nullptr) statusBar_->Reposition();
+}
+
+QSize CPackwatchDlg::WindowDecoration() const {
+  const QSize measured = frameGeometry().size() - geometry().size();
+  if (isVisible() && !measured.isEmpty()) return measured;
+  // Before the window manager framed it: a caption and thin borders.
+  const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) * 2;
+  return QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * border);
+}
+
+void CPackwatchDlg::SetUpToolTips() {
+  toolTip_.Activate(true);
+  toolTip_.SetTipTextColor(QColor(0, 0, 255));
+  toolTip_.SetDelayTime(300);
+  toolTip_.AddTool(Control(1006), QStringLiteral("One Battery or Two Battery"));
+  toolTip_.AddTool(Control(1007), QStringLiteral("One Battery or Two Battery"));
+  toolTip_.AddTool(Control(1016), QStringLiteral("Show Monitor"));
+  toolTip_.AddTool(Control(1002), QStringLiteral("Show Packwatch Information"));
+  toolTip_.AddTool(Control(1013), QStringLiteral("Show Power Wiz"));
+  toolTip_.AddTool(Control(1014), QStringLiteral("ZYL Function Not Ready"));
+  toolTip_.AddTool(Control(1015), QStringLiteral("Save LOG"));
+}
+
+void CPackwatchDlg::LoadHealthTable() {
+  const HealthTableLoad load = app::LoadHealthTable(session_.batteryInfo[0]);
+  if (load.ShouldReportInvalidArgument()) gui::ShowInvalidArgumentError(this);
+}
+
+void CPackwatchDlg::OnTimer() {
+  session_.RequestRefresh();
+  session_.ReadPowerWizData();
+  if (wiz_) wiz_->RefreshPowerWiz();
+  UpdateStatusBar();
+  monitorLink_.throttleStatus = session_.ReadEcByte(
+      session_.alternateMap != 0 ? kThrottleStatusAddressAlternate : kThrottleStatusAddress);
+}
+
+void CPackwatchDlg::OnToggleBatteryCount() {
+  if (twoBatteryView_ == 0) {
+    Control(1007)->show();
+    twoBatteryView_ = 1;
+  } else {
+    Control(1007)->hide();
+    twoBatteryView_ = 0;
+  }
+  LayoutWindow();
+}
+
+void CPackwatchDlg::OnInformation() {
+  gui::Prompts().MessageBox(this, QString::fromLatin1(kProgramTitle),
+                            QStringLiteral("Packwatch Information"));
+}
+
+void CPackwatchDlg::OnShowMonitor() {
+  if (monitor_) monitor_->showNormal();
+}
+
+void CPackwatchDlg::OnShowPowerWiz() {
+  if (wiz_) wiz_->showNormal();
+}
+
+void CPackwatchDlg::OnSaveReport() {
+  const std::time_t now = std::time(nullptr);
+  std::tm localTime{};
+  localtime_r(&now, &localTime);
+  SaveReport(this, session_.batteryInfo[0].Snapshot(), session_.batteryInfo[1].Snapshot(),
+             session_.powerWizData, localTime);
+}
+
+void CPackwatchDlg::OnHotKey(int id) {
+  if (id != kHotKeyId) return;
+  const QString text = session_.ecDriverMode == 1
+                           ? QStringLiteral("IoPort")
+                           : QString::asprintf("WMI Buffer address %X", session_.ecDriverMode);
+  gui::Prompts().MessageBox(this, text, gui::ApplicationName());
+}
+
+void CPackwatchDlg::ReadEcByte() {
+  const std::uint32_t address = interp::ParseHexSaturating(Edit(1008)->text().toStdWString());
+  if (address > 0xFFFF) {
+    gui::Prompts().MessageBox(this, QStringLiteral("Address Over 0xFFFF !!"), gui::ApplicationName());
+    Edit(1009)->setText(QStringLiteral("0x0"));
+    Edit(1008)->setText(QStringLiteral("0x0"));
+    return;
+  }
+  const std::uint8_t value = session_.ReadEcByte(static_cast<std::uint16_t>(address));
+  Edit(1008)->setText(QString::asprintf("0x%04X", address));
+  Edit(1009)->setText(QString::asprintf("0x%02X", value));
+}
+
+void CPackwatchDlg::WriteEcByte() {
+  const std::uint32_t address = interp::ParseHexSaturating(Edit(1008)->text().toStdWString());
+  if (address > 0xFFFF) {
+    gui::Prompts().MessageBox(this, QStringLiteral("Address Over 0xFFFF !!"), gui::ApplicationName());
+    Edit(1008)->setText(QStringLiteral("0x0"));
+    return;
+  }
+  const std::uint32_t value = interp::ParseHexSaturating(Edit(1009)->text().toStdWString());
+  if (value > 0xFF) {
+    gui::Prompts().MessageBox(this, QStringLiteral("Value Over 0xFF !!"), gui::ApplicationName());
+    Edit(1009)->setText(QStringLiteral("0x0"));
+    return;
+  }
+  session_.WriteEcByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
+  Edit(1008)->setText(QString::asprintf("0x%X", address));
+  Edit(1009)->setText(QString::asprintf("0x%X", value));
+}
+
+bool CPackwatchDlg::PreTranslateKey(QKeyEvent* event, QWidget* target) {
+  QLineEdit* address = Edit(1008);
+  QLineEdit* value = Edit(1009);
+  const int key = event->key();
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (target == address) {
+        ReadEcByte();
+      } else if (target == value) {
+        WriteEcByte();
+      }
+      return true;  // Enter never closes the window
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+      return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      if (target == address) {
+        value->setFocus(Qt::TabFocusReason);
+      } else if (target == value) {
+        address->setFocus(Qt::TabFocusReason);
+      }
+      return true;
+    default:
+      break;
+  }
+  // Hexadecimal digits, X, and the keypad digits (the same key codes) go to the control.
+  const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;
+  const bool hexLetter = key >= Qt::Key_A && key <= Qt::Key_F;
+  return !(digit || hexLetter || key == Qt::Key_X);
+}
+
+void CPackwatchDlg::moveEvent(QMoveEvent* event) {
+  gui::TemplateDialog::moveEvent(event);
+  DockMonitor();
+}
+
+void CPackwatchDlg::DockMonitor() {
+  if (monitorCreated_ == 0 || !monitor_) return;
+  monitor_->mainRect = frameGeometry();
+  monitor_->DockToMain();
+}
+
+void CPackwatchDlg::BatteryRefreshed(int index) {
+  // Stands for the panel's refresh message: queued, never blocking the worker.
+  uiQueue_.Post([this, index] {
+    if (index >= 0 && index < 2 && panels_[index]) panels_[index]->Refresh();
+  });
+}
+
+void CPackwatchDlg::ShowMessage(std::wstring text, std::wstring caption, bool ownedByMainWindow) {
+  auto show = [this, text = Wide(text), caption = Wide(caption), ownedByMainWindow] {
+    gui::Prompts().MessageBox(ownedByMainWindow ? this : nullptr, text, caption);
+  };
+  if (QThread::currentThread() == thread()) {
+    show();
+  } else if (!releasingMessages_) {
+    uiQueue_.PostAndWait(show);
+  }
+}
+
+void CPackwatchDlg::ReleaseWaitingMessages() {
+  releasingMessages_ = true;
+  uiQueue_.Close();
+  gui::Prompts().DismissAll();
+}
+
+void CPackwatchDlg::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // 1, 2. The worker ends first; nothing it queued runs afterwards.
+  session_.StopWorker();
+  uiQueue_.Close();
+  // 3.
+  timer_.stop();
+  // 4, 5.
+  session_.UnloadEcDriver();
+  session_.ReleaseAcpiLibrary();
+  // 6.
+  hotKey_.reset();
+  // 7.
+  panels_[0].reset();
+  panels_[1].reset();
+  wiz_.reset();
+  monitor_.reset();
+  monitorCreated_ = 0;
+  // 8.
+  session_.FreeBackend();
+  // Then the libraries, deleting the copies this run wrote.
+  session_.ReleaseLibraries();
+}
+
+}  // namespace app

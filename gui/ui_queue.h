@@ -1,0 +1,49 @@
+// Work handed to the user-interface thread from any thread: a mutex-guarded queue drained by one
+// queued call per batch (our own queue, so ThreadSanitizer sees every hand-over).
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace gui {
+
+class UiQueue : public QObject {
+  Q_OBJECT
+
+ public:
+  // Create on the user-interface thread.
+  explicit UiQueue(QObject* parent = nullptr);
+  ~UiQueue() override;
+
+  // Any thread; never blocks. Dropped once the queue is closed.
+  void Post(std::function<void()> work);
+
+  // Any thread but the user-interface one: runs `work` there and waits until it has finished.
+  // Returns false at once, or as soon as Close() is called, without waiting for `work`.
+  bool PostAndWait(std::function<void()> work);
+
+  // Drops what is queued, refuses new work and releases every caller of PostAndWait.
+  void Close();
+  bool IsClosed() const;
+
+  // Runs what is queued now (the user-interface thread; tests use it to settle).
+  void Drain();
+
+ private:
+  struct Waiter {
+    bool done = false;
+  };
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> work_;
+  bool drainPending_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace gui

@@ -1,0 +1,359 @@
+#include "monitor/monitor_window.h"
+
+#include "gui/prompts.h"
+#include "interp/battery_record.h"
+#include "interp/number_text.h"
+#include "monitor/oscope_ctrl.h"
+#include "monitor/set_range_dialog.h"
+#include "os/folders.h"
+#include "resources/templates/dialog_templates.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QMoveEvent>
+
+#include <cstdlib>
+#include <limits>
+
+namespace monitor {
+namespace {
+
+constexpr int kChart = 1081;
+constexpr int kScrollBar = 1020;
+constexpr int kBatterySelector = 1054;
+constexpr int kShowTemperature = 1087;
+constexpr int kShowVoltage = 1088;
+constexpr int kShowCurrent = 1089;
+constexpr int kShowThrottle = 1082;
+constexpr int kThrottleSelector = 1053;
+constexpr int kThrottleBitSelector = 1083;
+constexpr int kSetRange = 1091;
+constexpr int kLog = 1085;
+constexpr int kLogPathEdit = 1009;
+constexpr int kPath = 1040;
+constexpr int kSave = 1090;
+constexpr int kSamplingTime = 1080;
+constexpr int kRunTime = 1086;
+constexpr int kReset = 1078;
+constexpr int kStartStop = 1011;
+
+// Enabled while paused as well as while idle.
+constexpr int kPausedEnabled[] = {kReset, kLog, kLogPathEdit, kPath, kSave};
+// Enabled only while idle.
+constexpr int kIdleEnabled[] = {kSamplingTime, kShowThrottle, kShowTemperature, kShowVoltage,
+                                kShowCurrent, kThrottleSelector, kThrottleBitSelector,
+                                kBatterySelector, kSetRange};
+
+constexpr int kDockDistance = 50;
+constexpr int kDockGap = 10;
+
+// The throttle channel: a set bit is drawn at 15, a clear one at 5, between the labels "1" and
+// "0" of the chart's global 0..50 scale.
+constexpr double kThrottleSet = 15.0;
+constexpr double kThrottleClear = 5.0;
+
+constexpr double kNoSample = std::numeric_limits<double>::quiet_NaN();
+
+QString DefaultPath(const char* fileName) {
+  return QString::fromStdString((os::DefaultSaveFolder() / fileName).string());
+}
+
+std::filesystem::path FilePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// A window rectangle as left, top and exclusive right, bottom.
+struct Edges {
+  int left, top, right, bottom;
+};
+Edges EdgesOf(const QRect& rect) {
+  return {rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
+}
+
+}  // namespace
+
+CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
+  scope_ = std::make_unique<COScopeCtrl>();
+  scope_->SetAxisFlags({&showTemperature_, &showVoltage_, &showCurrent_, &showThrottle_});
+  Check(kShowTemperature)->setChecked(true);
+  Check(kShowVoltage)->setChecked(true);
+  Check(kShowCurrent)->setChecked(true);
+  Check(kShowThrottle)->setChecked(false);
+  scope_->Create(this, Frame(kChart)->geometry(), 0);
+
+  scope_->SetRange(0.0, 50.0);
+  scope_->SetLineRange(COScopeCtrl::kTemperature, 0.0, 50.0);
+  scope_->SetLineRange(COScopeCtrl::kVoltage, 0.0, 20000.0);
+  scope_->SetLineRange(COScopeCtrl::kCurrent, -2000.0, 3000.0);
+  scope_->SetLineRange(COScopeCtrl::kThrottle, 0.0, 50.0);
+  scope_->SetYUnits(QString());
+  scope_->SetXUnits(QString());
+  scope_->SetLineName(COScopeCtrl::kTemperature, QStringLiteral("Temperature"));
+  scope_->SetLineName(COScopeCtrl::kVoltage, QStringLiteral("Voltage"));
+  scope_->SetLineName(COScopeCtrl::kCurrent, QStringLiteral("Current"));
+  scope_->SetLineName(COScopeCtrl::kThrottle, QStringLiteral("Throttle"));
+
+  Edit(kSamplingTime)->setText(QStringLiteral("10"));
+  for (int selector : {kThrottleSelector, kThrottleBitSelector}) {
+    QComboBox* combo = Combo(selector);
+    // Typed text selects nothing and never adds an entry.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    for (int bit = 0; bit < 8; ++bit) combo->addItem(QString::number(bit));
+  }
+  Combo(kThrottleSelector)->setCurrentIndex(5);
+  Combo(kThrottleBitSelector)->setCurrentIndex(6);
+  Combo(kBatterySelector)->addItem(QStringLiteral("Battery 1"));
+  Combo(kBatterySelector)->setCurrentIndex(0);
+
+  logPath_ = DefaultPath("Packwatch.log");
+  bitmapPath_ = DefaultPath("Packwatch.bmp");
+  Edit(kLogPathEdit)->setText(logPath_);
+
+  rangeDialog_ = std::make_unique<CSetRange>();
+  rangeDialog_->SetScope(scope_.get());
+
+  QSlider* scrollBar = TrackBar(kScrollBar);
+  scrollBar->setRange(0, 600);
+  scrollBar->setValue(0);
+  scrollBar->setPageStep(10);
+  dockMode = 1;
+
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
+  connect(Button(kStartStop), &QPushButton::clicked, this, [this] { OnStartStop(); });
+  connect(Button(kReset), &QPushButton::clicked, this, [this] { OnReset(); });
+  connect(Button(kPath), &QPushButton::clicked, this, [this] { OnPath(); });
+  connect(Button(kSave), &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(Button(kSetRange), &QPushButton::clicked, this, [this] { OnSetRange(); });
+  connect(scrollBar, &QSlider::valueChanged, this, [this](int position) { OnScroll(position); });
+  for (int id : {kShowTemperature, kShowVoltage, kShowCurrent, kShowThrottle}) {
+    connect(Check(id), &QCheckBox::clicked, this, [this, id] { OnChannelClicked(id); });
+  }
+  ApplyState(State::kIdle);
+}
+
+CMonitor::~CMonitor() {
+  timer_.stop();
+  log_.Close();
+}
+
+void CMonitor::SetThrottleStatus(const std::uint32_t* word) { throttleStatus_ = word; }
+
+void CMonitor::SetBatteries(interp::BatteryRecord* battery1, interp::BatteryRecord* battery2) {
+  batteries_[0] = battery1;
+  batteries_[1] = battery2;
+}
+
+void CMonitor::ApplyState(State state) {
+  state_ = state;
+  static constexpr const char* kCaptions[] = {"Start", "Stop", "Continue"};
+  Button(kStartStop)->setText(QString::fromLatin1(kCaptions[static_cast<int>(state)]));
+  for (int id : kPausedEnabled) Control(id)->setEnabled(state != State::kRunning);
+  for (int id : kIdleEnabled) Control(id)->setEnabled(state == State::kIdle);
+}
+
+void CMonitor::OnStartStop() {
+  if (!running_) {
+    ApplyState(State::kRunning);
+    if (Check(kLog)->isChecked()) OpenLog();
+    // Single precision, as the period is kept: 16.3 s gives 16299 ms.
+    timer_.start(static_cast<int>(samplePeriod_ * 1000.0f));
+    running_ = true;
+  } else {
+    ApplyState(State::kPaused);
+    running_ = false;
+    timer_.stop();
+    if (Check(kLog)->isChecked()) CloseLog();
+  }
+}
+
+void CMonitor::OnReset() {
+  if (running_) return;
+  Label(kRunTime)->setText(QStringLiteral("0.0"));
+  scope_->InvalidateCtrl(true);
+  runTime_ = 0.0f;
+  log_.ResetCounter();
+  ApplyState(State::kIdle);
+}
+
+void CMonitor::OnKillFocusSamplingTime() {
+  QLineEdit* edit = Edit(kSamplingTime);
+  const std::int32_t tenths = interp::ParseDecimalSaturating(edit->text().toStdString());
+  if (tenths >= 1 && tenths <= 600) {
+    samplePeriod_ = static_cast<float>(tenths / 10.0);
+    scope_->SetSamplingTenths(static_cast<int>(samplePeriod_ * 10.0f));
+    scope_->InvalidateCtrl(true);
+    return;
+  }
+  gui::Prompts().MessageBox(this, QStringLiteral("Please Enter 1 - 600 !!"),
+                            QStringLiteral("Warning"), gui::BoxIcon::kWarning);
+  edit->setText(QStringLiteral("10"));
+  samplePeriod_ = 1.0f;
+  scope_->SetSamplingTenths(10);
+}
+
+void CMonitor::OnTimer() {
+  runTime_ += samplePeriod_;
+  Label(kRunTime)->setText(QString::asprintf("%.1f", static_cast<double>(runTime_)));
+
+  interp::BatteryRecord* selected =
+      Combo(kBatterySelector)->currentIndex() == 1 ? batteries_[1] : batteries_[0];
+  double values[kScopeLineCount] = {kNoSample, kNoSample, kNoSample, kNoSample};
+  if (selected != nullptr) {
+    // One consistent reading of the record; unticked channels are not read and draw nothing.
+    selected->WithLock([&](const interp::BatteryInfo& info) {
+      if (showTemperature_) values[0] = static_cast<double>(info.temperature);
+      if (showVoltage_) values[1] = static_cast<double>(info.voltage);
+      if (showCurrent_) values[2] = static_cast<double>(info.current);
+    });
+  }
+  if (showThrottle_) {
+    const int bit = Combo(kThrottleBitSelector)->currentIndex();
+    const bool set = bit >= 0 && bit < 32 && throttleStatus_ != nullptr &&
+                     ((*throttleStatus_ >> bit) & 1u) != 0;
+    values[3] = set ? kThrottleSet : kThrottleClear;
+  }
+  scope_->AppendPoints(values);
+
+  if (Check(kLog)->isChecked() && log_.IsOpen()) {
+    const interp::BatteryInfo battery1 =
+        batteries_[0] != nullptr ? batteries_[0]->Snapshot() : interp::BatteryInfo(1);
+    const interp::BatteryInfo battery2 =
+        batteries_[1] != nullptr ? batteries_[1]->Snapshot() : interp::BatteryInfo(2);
+    const std::error_code error = log_.WriteLine(CurrentLogTime(), battery1, battery2);
+    if (error) {
+      log_.Close();
+      StopLogging(QStringLiteral("Cannot write the log file %1:\n%2")
+                      .arg(QDir::toNativeSeparators(logPath_),
+                           QString::fromLocal8Bit(error.message())));
+    }
+  }
+}
+
+void CMonitor::OpenLog() {
+  bool battery2Present = false;
+  if (batteries_[1] != nullptr) {
+    battery2Present = batteries_[1]->WithLock([](const interp::BatteryInfo& info) {
+      return info.present;
+    });
+  }
+  const std::error_code error = log_.Open(FilePath(logPath_), battery2Present);
+  if (error) {
+    StopLogging(QStringLiteral("Cannot open the log file %1:\n%2")
+                    .arg(QDir::toNativeSeparators(logPath_),
+                         QString::fromLocal8Bit(error.message())));
+  }
+}
+
+void CMonitor::CloseLog() {
+  if (!log_.IsOpen()) return;
+  const std::error_code error = log_.Close();
+  if (error) {
+    gui::Prompts().MessageBox(this,
+                              QStringLiteral("Cannot write the log file %1:\n%2")
+                                  .arg(QDir::toNativeSeparators(logPath_),
+                                       QString::fromLocal8Bit(error.message())),
+                              gui::ApplicationName(), gui::BoxIcon::kWarning);
+  }
+}
+
+void CMonitor::StopLogging(const QString& text) {
+  // Logging is off for the rest of the run; sampling goes on.
+  Check(kLog)->setChecked(false);
+  gui::Prompts().MessageBox(this, text, gui::ApplicationName(), gui::BoxIcon::kWarning);
+}
+
+void CMonitor::OnPath() {
+  const std::optional<QString> chosen =
+      gui::Prompts().SaveFileName(this, logPath_, QStringLiteral(".log(*.log)"), QString());
+  if (!chosen) return;
+  logPath_ = *chosen;
+  Edit(kLogPathEdit)->setText(logPath_);
+}
+
+void CMonitor::OnSave() {
+  const std::optional<QString> chosen =
+      gui::Prompts().SaveFileName(this, bitmapPath_, QStringLiteral(".bmp(*.bmp)"), QString());
+  if (!chosen) return;
+  bitmapPath_ = *chosen;
+  // A name no image writer knows, or a folder that cannot be written, saves nothing.
+  scope_->SaveBitmap(bitmapPath_);
+}
+
+void CMonitor::OnDropDownBattery() {
+  QComboBox* selector = Combo(kBatterySelector);
+  if (selector->count() >= 2 || batteries_[1] == nullptr) return;
+  const bool present =
+      batteries_[1]->WithLock([](const interp::BatteryInfo& info) { return info.present; });
+  if (!present) return;
+  selector->addItem(QStringLiteral("Battery 2"));
+  selector->setCurrentIndex(0);
+}
+
+void CMonitor::OnScroll(int position) {
+  scope_->SetScrollOffset(position);
+  scope_->InvalidateCtrl(false);
+}
+
+void CMonitor::OnChannelClicked(int id) {
+  const bool ticked = Check(id)->isChecked();
+  switch (id) {
+    case kShowTemperature: showTemperature_ = ticked; break;
+    case kShowVoltage: showVoltage_ = ticked; break;
+    case kShowCurrent: showCurrent_ = ticked; break;
+    case kShowThrottle: showThrottle_ = ticked; break;
+    default: return;
+  }
+  scope_->InvalidateCtrl(true);
+}
+
+void CMonitor::OnSetRange() {
+  rangeDialog_->show();
+  rangeDialog_->raise();
+}
+
+bool CMonitor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Edit(kSamplingTime) && event->type() == QEvent::FocusOut && !validating_) {
+    // The warning box takes the focus itself; one check per focus loss.
+    validating_ = true;
+    OnKillFocusSamplingTime();
+    validating_ = false;
+  } else if (watched == Combo(kBatterySelector) &&
+             (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)) {
+    // Before the list opens, so a battery 2 found now is already in it.
+    OnDropDownBattery();
+  }
+  return gui::TemplateDialog::eventFilter(watched, event);
+}
+
+void CMonitor::moveEvent(QMoveEvent* event) {
+  gui::TemplateDialog::moveEvent(event);
+  // A window shown after moves made while hidden gets one event with no change: not a move.
+  if (event->pos() == event->oldPos()) return;
+  const QRect monitorRect = frameGeometry();
+  const Edges m = EdgesOf(monitorRect);
+  const Edges main = EdgesOf(mainRect);
+  const bool beside = main.top - kDockGap < m.top && m.top < main.bottom;
+  if (std::abs(m.left - main.right) <= kDockDistance && beside) {
+    dockMode = 1;
+  } else if (std::abs(m.right - main.left) <= kDockDistance && beside) {
+    dockMode = 2;
+  } else {
+    dockMode = 0;
+  }
+  PlaceDocked(monitorRect);
+}
+
+void CMonitor::DockToMain() { PlaceDocked(frameGeometry()); }
+
+void CMonitor::PlaceDocked(const QRect& monitorRect) {
+  const Edges main = EdgesOf(mainRect);
+  if (dockMode == 1) {
+    move(main.right + kDockGap, main.top);
+  } else if (dockMode == 2) {
+    move(main.left - (kDockGap + 1) - monitorRect.width(), main.top);
+  }
+}
+
+}  // namespace monitor

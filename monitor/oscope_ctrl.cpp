@@ -1,0 +1,663 @@
+#include "monitor/oscope_ctrl.h"
+
+#include <QDateTime>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace monitor {
+namespace {
+
+// The window edge around the client area: a 1-pixel static edge and a 2-pixel client edge.
+constexpr int kWindowEdge = 3;
+// Columns at the right of the client that show only the grid image (the right-hand labels).
+constexpr int kLabelColumns = 50;
+// Caps the left-margin digit count, so absurd limits cannot push the plot off the control.
+constexpr int kMaxDigits = 20;
+
+const std::array<QColor, kScopeLineCount> kLineColors = {
+    QColor(255, 0, 0), QColor(255, 192, 192), QColor(255, 255, 0), QColor(0, 0, 255)};
+const QColor kTemperatureText(255, 0, 0);
+const QColor kThrottleText(0, 0, 255);
+const QColor kCurrentText(248, 177, 11);
+const QColor kVoltageText(198, 0, 99);
+
+// Where a text is anchored at its reference point, as the drawing surface aligns it.
+enum class Anchor { kLeftTop, kRightTop, kRightBaseline, kCenterTop };
+
+void DrawCellText(QPainter& painter, const QFontMetrics& metrics, int x, int y, Anchor anchor,
+                  const QString& text, const QColor& color, const QColor& background) {
+  const int width = metrics.horizontalAdvance(text);
+  int left = x;
+  if (anchor == Anchor::kRightTop || anchor == Anchor::kRightBaseline) left = x - width;
+  if (anchor == Anchor::kCenterTop) left = x - width / 2;
+  const int top = anchor == Anchor::kRightBaseline ? y - metrics.ascent() : y;
+  painter.fillRect(QRect(left, top, width, metrics.height()), background);
+  painter.setPen(color);
+  painter.drawText(QPoint(left, top + metrics.ascent()), text);
+}
+
+void FillImage(QImage& image, int left, int top, int right, int bottom, QRgb color) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, image.width());
+  bottom = std::min(bottom, image.height());
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(row + left, row + std::max(left, right), color);
+  }
+}
+
+void SetImagePixel(QImage& image, int x, int y, QRgb color) {
+  if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return;
+  reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
+}
+
+// A sunken two-line edge inside (left, top, right, bottom), right and bottom exclusive: shadow
+// lines at the top and left, light lines at the bottom and right, outer ring first.
+void DrawSunkenEdge(QImage& image, const ScopeRect& rect, const QPalette& palette) {
+  const auto ring = [&image](int left, int top, int right, int bottom, QRgb upper, QRgb lower) {
+    FillImage(image, left, top, right - 1, top + 1, upper);
+    FillImage(image, left, top, left + 1, bottom - 1, upper);
+    FillImage(image, left, bottom - 1, right, bottom, lower);
+    FillImage(image, right - 1, top, right, bottom, lower);
+  };
+  ring(rect.left, rect.top, rect.right, rect.bottom, palette.color(QPalette::Dark).rgb(),
+       palette.color(QPalette::Light).rgb());
+  ring(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1,
+       palette.color(QPalette::Shadow).rgb(), palette.color(QPalette::Midlight).rgb());
+}
+
+int DigitCount(double value) {
+  const double digits = std::fabs(std::trunc(std::log10(std::fabs(value))));
+  if (std::isnan(digits)) return 0;
+  return digits > kMaxDigits ? kMaxDigits : static_cast<int>(digits);
+}
+
+// (value - lower) x factor, held within +-(clientHeight + 1) so a far value cannot overflow
+// the pixel arithmetic; values in range keep the exact offset. Empty for NaN.
+std::optional<int> PixelOffset(double value, const ScopeLine& line, int clientHeight) {
+  const double offset = (value - line.lower) * line.factor;
+  if (std::isnan(offset)) return std::nullopt;
+  const double limit = clientHeight + 1;
+  return static_cast<int>(std::clamp(offset, -limit, limit));
+}
+
+// The three rows never overlap; saying so lets the compiler vectorise the loop.
+void OrRun(QRgb* __restrict target, const QRgb* __restrict grid, const QRgb* __restrict plot,
+           int count) {
+  int i = 0;
+  // Blocks of eight with a fixed trip count, which the optimiser turns into vector operations.
+  for (; i + 8 <= count; i += 8) {
+    for (int k = 0; k < 8; ++k) target[i + k] = grid[i + k] | plot[i + k];
+  }
+  for (; i < count; ++i) target[i] = grid[i] | plot[i];
+}
+
+}  // namespace
+
+COScopeCtrl::COScopeCtrl(QWidget* parent) : QWidget(parent) {
+  for (int i = 0; i < kScopeLineCount; ++i) {
+    lines_[i].color = kLineColors[i];
+    lines_[i].name = QStringLiteral("Line %1").arg(i);
+  }
+  setContentsMargins(kWindowEdge, kWindowEdge, kWindowEdge, kWindowEdge);
+  // Every pixel is painted from the images: no background erase, so no flicker.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+COScopeCtrl::~COScopeCtrl() = default;
+
+QFont COScopeCtrl::SurfaceFont() {
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(12);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+QFont COScopeCtrl::CaptionFont(int logicalDpiY) {
+  // 8 points: height -(LOGPIXELSY x 80 / 720) pixels, a character height without leading.
+  QFont font(QStringLiteral("Liberation Sans"));
+  font.setPixelSize(std::max(1, logicalDpiY * 80 / 720));
+  font.setWeight(QFont::Normal);
+  font.setStyleStrategy(QFont::NoAntialias);
+  return font;
+}
+
+bool COScopeCtrl::Create(QWidget* parent, const QRect& rect, int id) {
+  if (rect.width() <= 2 * kWindowEdge || rect.height() <= 2 * kWindowEdge) return false;
+  setParent(parent);
+  setProperty("controlId", id);
+  setGeometry(rect);
+  OnSize(rect.width() - 2 * kWindowEdge, rect.height() - 2 * kWindowEdge);
+  InvalidateCtrl(true);
+  created_ = true;
+  show();
+  return true;
+}
+
+void COScopeCtrl::SetLineName(int index, const QString& name) {
+  if (index < 0 || index >= kScopeLineCount) return;
+  lines_[index].name = name;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetXUnits(const QString& text) {
+  xUnits_ = text;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetYUnits(const QString& text) {
+  yUnits_ = text;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetRange(double lower, double upper) {
+  lowerLimit_ = lower;
+  upperLimit_ = upper;
+  yDecimals_ = 1;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetLineRange(int index, double lower, double upper) {
+  if (index < 0 || index >= kScopeLineCount) return;
+  ScopeLine& line = lines_[index];
+  line.lower = lower;
+  line.upper = upper;
+  line.range = upper - lower;
+  // A zero range draws the line at its lower limit instead of dividing by zero.
+  line.factor = line.range == 0.0 ? 0.0 : static_cast<double>(plotHeight_) / line.range;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetGridColor(const QColor& color) {
+  gridColor_ = color;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetPlotColor(int index, const QColor& color) {
+  if (index < 0 || index >= kScopeLineCount) return;
+  lines_[index].color = color;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetBackgroundColor(const QColor& color) {
+  backColor_ = color;
+  InvalidateCtrl(true);
+}
+
+void COScopeCtrl::SetAxisFlags(const std::array<const bool*, kScopeLineCount>& flags) {
+  axisFlags_ = flags;
+}
+
+void COScopeCtrl::SetScrollOffset(int offset) {
+  scrollOffset_ = offset;
+  update();
+}
+
+void COScopeCtrl::SetSamplingTenths(int tenths) { samplingTenths_ = tenths; }
+
+void COScopeCtrl::SetShiftPixels(int pixels) { shiftPixels_ = std::clamp(pixels, 0, 100); }
+
+bool COScopeCtrl::LineSwitch(int index) const {
+  return axisFlags_[index] == nullptr || *axisFlags_[index];
+}
+
+bool COScopeCtrl::LabelSwitch(int index) const {
+  return axisFlags_[index] != nullptr && *axisFlags_[index];
+}
+
+void COScopeCtrl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const QSize client = contentsRect().size();
+  if (client.width() == clientWidth_ && client.height() == clientHeight_) return;
+  OnSize(client.width(), client.height());
+  if (gridImage_.isNull()) return;
+  // A new size needs new images; the old history does not fit them.
+  gridImage_ = QImage();
+  plotImage_ = QImage();
+  if (clientWidth_ > 0 && clientHeight_ > 0) InvalidateCtrl(true);
+}
+
+void COScopeCtrl::OnSize(int width, int height) {
+  UnrollRing();
+  clientRect_ = {0, 0, width, height};
+  clientWidth_ = width;
+  clientHeight_ = height;
+  plotRect_ = {20, 10, clientRect_.right - 50, clientRect_.bottom - 25};
+  plotHeight_ = clientRect_.bottom - 35;
+  plotWidth_ = plotRect_.right - plotRect_.left;
+  UnrollRing();
+}
+
+void COScopeCtrl::InvalidateCtrl(bool erasePlot) {
+  if (clientWidth_ <= 0 || clientHeight_ <= 0) return;
+  if (gridImage_.isNull()) {
+    gridImage_ = QImage(clientWidth_, clientHeight_, QImage::Format_RGB32);
+  }
+  const QWidget* owner = parentWidget() != nullptr ? parentWidget() : this;
+  faceColor_ = owner->palette().color(QPalette::Window);
+  textColor_ = owner->palette().color(QPalette::WindowText);
+  gridImage_.fill(faceColor_);
+
+  // The left margin grows with the digits of the temperature limit and the global lower limit.
+  int digits = lines_[0].upper == 0.0 ? 0 : DigitCount(lines_[0].upper);
+  if (lowerLimit_ != 0.0) digits = std::max(digits, DigitCount(lowerLimit_));
+  plotRect_.left = clientRect_.left + (yDecimals_ + 4 + digits) * 5;
+  // Fixed right edge: the right-hand label columns (plotRight + 62) end at the client's edge.
+  plotRect_.right = clientRect_.right - 62;
+  plotWidth_ = plotRect_.right - plotRect_.left;
+  const int left = plotRect_.left;
+  const int top = plotRect_.top;
+  const int right = plotRect_.right;
+  const int bottom = plotRect_.bottom;
+
+  FillImage(gridImage_, left, top, left + plotWidth_ + 1, bottom + 1, backColor_.rgb());
+  DrawSunkenEdge(gridImage_, {left - 1, top - 1, right + 3, bottom + 3}, palette());
+
+  const QRgb grid = gridColor_.rgb();
+  for (int t = 1; t <= hGridCount_; ++t) {
+    const int y = t * (bottom - top) / (hGridCount_ + 1) + top;
+    for (int x = left; x < right; x += 4) SetImagePixel(gridImage_, x, y, grid);
+  }
+  if (vGridCount_ > 0) {
+    const int n = vGridCount_;
+    const int step = plotWidth_ / n;
+    const int rest = plotWidth_ - n * step;
+    const int offset = rest < step ? rest : 0;
+    int extra = rest < step ? 0 : rest;
+    int cumulative = 0;
+    for (int i = 1; i <= n; ++i) {
+      int bonus = 0;
+      if (extra > 0) {
+        bonus = 1;
+        --extra;
+      }
+      cumulative += step + bonus;
+      const int x = left + offset + cumulative - step;
+      const int dot = (n - i + 1) % 10 == 0 ? 2 : 4;
+      for (int y = top; y < bottom; y += dot) SetImagePixel(gridImage_, x, y, grid);
+    }
+  }
+
+  {
+    QPainter painter(&gridImage_);
+    DrawAxisLabels(painter);
+    DrawCaptions(painter);
+    DrawLegend(painter);
+  }
+
+  if (plotImage_.isNull()) {
+    plotImage_ = QImage(kPlotImageWidth, clientHeight_, QImage::Format_RGB32);
+    plotImage_.fill(Qt::black);
+  }
+  UnrollRing();
+  if (erasePlot) FillImage(plotImage_, 0, 0, clientWidth_, clientHeight_, backColor_.rgb());
+  update();
+}
+
+void COScopeCtrl::DrawAxisLabels(QPainter& painter) {
+  const QFont font = SurfaceFont();
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  const int top = plotRect_.top;
+  const int bottom = plotRect_.bottom;
+  const int g = hGridCount_;
+  const int h = bottom - top;
+  const bool room = g + 1 > 0 && h / (g + 1) >= 14;
+  const auto gridY = [&](int t) { return t * h / (g + 1) + top; };
+  const auto gridValue = [&](double lo, double hi, int t) {
+    return (hi - lo) * (g - t + 1) / (g + 1) + lo;
+  };
+
+  // Top, grid (or middle) and bottom labels of one scale, right-aligned at column x.
+  const auto scale = [&](int x, int middleX, double lo, double hi, const char* format,
+                         const QColor& color) {
+    DrawCellText(painter, metrics, x, top - 7, Anchor::kRightTop, QString::asprintf(format, hi),
+                 color, faceColor_);
+    if (room) {
+      for (int t = 1; t <= g; ++t) {
+        DrawCellText(painter, metrics, x, gridY(t) - 7, Anchor::kRightTop,
+                     QString::asprintf(format, gridValue(lo, hi, t)), color, faceColor_);
+      }
+    } else {
+      DrawCellText(painter, metrics, middleX, bottom - 7 + (top - bottom) / 2, Anchor::kRightTop,
+                   QString::asprintf(format, (lo + hi) / 2), color, faceColor_);
+    }
+    DrawCellText(painter, metrics, x, bottom, Anchor::kRightBaseline,
+                 QString::asprintf(format, lo), color, faceColor_);
+  };
+
+  const int left = plotRect_.left;
+  const int right = plotRect_.right;
+  if (LabelSwitch(kTemperature)) {
+    const ScopeLine& line = lines_[kTemperature];
+    scale(left - 4, left - 2, line.lower, line.upper, "%.0f", kTemperatureText);
+  }
+  if (LabelSwitch(kThrottle) && room) {
+    const int x = LabelSwitch(kTemperature) ? left - 25 : left - 4;
+    for (int t = 1; t <= g; ++t) {
+      const double value = gridValue(lowerLimit_, upperLimit_, t);
+      const char* text = value == 15.0 ? "1" : value == 5.0 ? "0" : nullptr;
+      if (text == nullptr) continue;
+      DrawCellText(painter, metrics, x, gridY(t) - 7, Anchor::kRightTop, QString::fromLatin1(text),
+                   kThrottleText, faceColor_);
+    }
+  }
+  if (LabelSwitch(kCurrent)) {
+    const ScopeLine& line = lines_[kCurrent];
+    const int x = LabelSwitch(kVoltage) ? right + 62 : right + 28;
+    scale(x, x, line.lower / 1000, line.upper / 1000, "%.1f", kCurrentText);
+  }
+  if (LabelSwitch(kVoltage)) {
+    const ScopeLine& line = lines_[kVoltage];
+    scale(right + 34, right + 34, line.lower / 1000, line.upper / 1000, "%.1f", kVoltageText);
+  }
+}
+
+void COScopeCtrl::DrawCaptions(QPainter& painter) {
+  const QFont font = SurfaceFont();
+  const QColor black(0, 0, 0);
+  painter.setFont(font);
+  DrawCellText(painter, QFontMetrics(font), (plotRect_.left + plotRect_.right) / 2,
+               plotRect_.bottom + 4, Anchor::kCenterTop, xUnits_, black, faceColor_);
+
+  // The y caption runs bottom to top; its reference point is the centre of its baseline.
+  const QFont caption = CaptionFont(logicalDpiY());
+  const QFontMetrics metrics(caption);
+  const int h = metrics.height();
+  const int x = (clientRect_.left + plotRect_.left - 8) / 2 - h / 2;
+  const int y = (plotRect_.top + plotRect_.bottom) / 2 - h / 2;
+  painter.save();
+  painter.setFont(caption);
+  painter.setPen(black);
+  painter.translate(x, y);
+  painter.rotate(-90);
+  painter.drawText(QPoint(-metrics.horizontalAdvance(yUnits_) / 2, 0), yUnits_);
+  painter.restore();
+}
+
+void COScopeCtrl::DrawLegend(QPainter& painter) {
+  const QFont font = SurfaceFont();
+  const QFontMetrics metrics(font);
+  painter.setFont(font);
+  int x = plotRect_.left + 15;
+  int y = plotRect_.bottom + 5;
+  for (const ScopeLine& line : lines_) {
+    const int cx = metrics.horizontalAdvance(line.name);
+    const int cy = metrics.height();
+    if (x + 24 + cx > plotRect_.right) {
+      x = plotRect_.left + 2;
+      y = plotRect_.bottom + cy + 2;
+    }
+    // Outline (x - 1, y + 1)..(x + 9, y + 11) in the text colour, then the 9 x 9 swatch.
+    painter.fillRect(QRect(x - 1, y + 1, 11, 1), textColor_);
+    painter.fillRect(QRect(x - 1, y + 11, 11, 1), textColor_);
+    painter.fillRect(QRect(x - 1, y + 1, 1, 11), textColor_);
+    painter.fillRect(QRect(x + 9, y + 1, 1, 11), textColor_);
+    painter.fillRect(QRect(x, y + 2, 9, 9), line.color);
+    DrawCellText(painter, metrics, x + 12, y, Anchor::kLeftTop, line.name, QColor(0, 0, 0),
+                 faceColor_);
+    x += cx + 24;
+  }
+}
+
+void COScopeCtrl::AppendPoints(std::span<const double, kScopeLineCount> values) {
+  for (int i = 0; i < kScopeLineCount; ++i) lines_[i].value = values[i];
+  DrawPoint();
+  // Only the plot's pixels changed.
+  if (created_) {
+    const QRect area = OrArea();
+    update(area.isEmpty() ? rect() : area.translated(contentsRect().topLeft()));
+  }
+}
+
+void COScopeCtrl::AppendPoints(const double* values) {
+  AppendPoints(std::span<const double, kScopeLineCount>(values, kScopeLineCount));
+}
+
+void COScopeCtrl::DrawPoint() {
+  if (plotImage_.isNull()) return;
+  const int s = shiftPixels_;
+  const int left = plotRect_.left;
+  const int top = plotRect_.top;
+  const int bottom = plotRect_.bottom;
+  const QRgb back = backColor_.rgb();
+
+  ScrollPlot(s);
+  PlotFill(left, top, left + s, bottom + 1, back);
+
+  for (int i = 0; i < kScopeLineCount; ++i) {
+    ScopeLine& line = lines_[i];
+    // An unticked channel or a missing value draws nothing and leaves the line's state alone.
+    if (!LineSwitch(i)) continue;
+    const std::optional<int> current = PixelOffset(line.value, line, clientHeight_);
+    if (!current) continue;
+
+    const int prevX = left + s;
+    int prevY = line.previousY;
+    if (prevY <= 0) {
+      prevY = bottom - PixelOffset(line.previousValue, line, clientHeight_).value_or(0);
+    }
+    int curX = left;
+    int curY = bottom - *current;
+    line.previousY = curY;
+
+    // A line leaves out its end point: extend the end by one pixel along the longer axis.
+    const int dx = prevX - curX;
+    const int dy = prevY - curY;
+    if (std::abs(dx) > std::abs(dy)) {
+      curX += dx > 0 ? -1 : 1;
+    } else {
+      curY += dy > 0 ? -1 : 1;
+    }
+    PlotLine(prevX, prevY, curX, curY, line.color.rgb());
+
+    // Whatever the segment drew outside the plot rows is wiped again, across the whole segment.
+    const int clearLeft = std::min(prevX, curX);
+    const int clearRight = std::max(prevX, curX) + 1;
+    if (prevY <= top || curY <= top) PlotFill(clearLeft, clientRect_.top, clearRight, top, back);
+    if (prevY > bottom || curY > bottom) {
+      PlotFill(clearLeft, bottom + 1, clearRight, clientRect_.bottom + 1, back);
+    }
+    line.previousValue = line.value;
+  }
+}
+
+// The plot image as a ring: scrolling the plot rows right by s pixels only turns the ring, and
+// the s columns that fall off the right end come back at the left, where they are refilled.
+// Rows outside the plot, and the columns left of the plot, never scroll.
+int COScopeCtrl::PhysicalColumn(int x, int y) const {
+  if (y < ringTop_ || y > ringBottom_ || x < ringLeft_) return x;
+  const int width = kPlotImageWidth - ringLeft_;
+  return ringLeft_ + (x - ringLeft_ + ringTurn_) % width;
+}
+
+void COScopeCtrl::PlotPixel(int x, int y, QRgb color) {
+  if (x < 0 || y < 0 || x >= kPlotImageWidth || y >= plotImage_.height()) return;
+  reinterpret_cast<QRgb*>(plotImage_.scanLine(y))[PhysicalColumn(x, y)] = color;
+}
+
+void COScopeCtrl::PlotFill(int left, int top, int right, int bottom, QRgb color) {
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, kPlotImageWidth);
+  bottom = std::min(bottom, plotImage_.height());
+  for (int y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(plotImage_.scanLine(y));
+    for (int x = left; x < right; ++x) row[PhysicalColumn(x, y)] = color;
+  }
+}
+
+void COScopeCtrl::PlotLine(int x0, int y0, int x1, int y1, QRgb color) {
+  // Bresenham from (x0, y0) towards (x1, y1); the end point itself is not set.
+  const int dx = std::abs(x1 - x0);
+  const int dy = -std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1;
+  const int sy = y0 < y1 ? 1 : -1;
+  int error = dx + dy;
+  int x = x0;
+  int y = y0;
+  while (x != x1 || y != y1) {
+    PlotPixel(x, y, color);
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+}
+
+void COScopeCtrl::ScrollPlot(int shift) {
+  const int width = kPlotImageWidth - ringLeft_;
+  if (shift <= 0 || width <= 0 || ringTop_ > ringBottom_) return;
+  ringTurn_ = ((ringTurn_ - shift) % width + width) % width;
+}
+
+void COScopeCtrl::UnrollRing() {
+  if (!plotImage_.isNull() && ringTurn_ != 0) {
+    const int width = kPlotImageWidth - ringLeft_;
+    for (int y = std::max(ringTop_, 0); y <= std::min(ringBottom_, plotImage_.height() - 1); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(plotImage_.scanLine(y)) + ringLeft_;
+      std::rotate(row, row + ringTurn_, row + width);
+    }
+  }
+  ringTurn_ = 0;
+  ringLeft_ = std::clamp(plotRect_.left, 0, kPlotImageWidth);
+  ringTop_ = plotRect_.top;
+  ringBottom_ = plotRect_.bottom;
+}
+
+QImage COScopeCtrl::PlotImage() const {
+  if (plotImage_.isNull()) return {};
+  QImage copy = plotImage_.copy();
+  if (ringTurn_ == 0) return copy;
+  const int width = kPlotImageWidth - ringLeft_;
+  for (int y = std::max(ringTop_, 0); y <= std::min(ringBottom_, copy.height() - 1); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(copy.scanLine(y)) + ringLeft_;
+    std::rotate(row, row + ringTurn_, row + width);
+  }
+  return copy;
+}
+
+QImage COScopeCtrl::ComposeClient() const {
+  QImage client;
+  ComposeInto(client);
+  return client;
+}
+
+void COScopeCtrl::ComposeInto(QImage& target) const {
+  if (gridImage_.isNull()) {
+    target = QImage();
+    return;
+  }
+  if (target.size() != gridImage_.size() || target.format() != QImage::Format_RGB32) {
+    target = QImage(gridImage_.size(), QImage::Format_RGB32);
+  }
+  std::memcpy(target.bits(), gridImage_.constBits(), static_cast<size_t>(gridImage_.sizeInBytes()));
+  const QRect area = OrArea();
+  if (!area.isEmpty()) OrPlotInto(target, area, QPoint(0, 0));
+}
+
+QRect COScopeCtrl::OrArea() const {
+  if (gridImage_.isNull() || plotImage_.isNull()) return {};
+  // Plot columns scrollOffset + x land at window column x, but only inside the plot rectangle:
+  // outside it the OR would tint the labels and the frame with older samples. The 50 columns
+  // at the right never show plot columns; columns outside the plot image add nothing.
+  const int shownRight = std::min({plotRect_.right + 1, clientWidth_ - kLabelColumns,
+                                   gridImage_.width(), kPlotImageWidth - scrollOffset_});
+  const int shownLeft = std::max({plotRect_.left, 0, -scrollOffset_});
+  const int top = std::max(plotRect_.top, 0);
+  const int bottom = std::min({plotRect_.bottom, gridImage_.height() - 1, plotImage_.height() - 1});
+  if (shownLeft >= shownRight || top > bottom) return {};
+  return QRect(QPoint(shownLeft, top), QPoint(shownRight - 1, bottom));
+}
+
+// Window pixels of `area` (grid OR plot) into target, window (x, y) at (x, y) - origin.
+void COScopeCtrl::OrPlotInto(QImage& target, const QRect& area, QPoint origin) const {
+  const int first = area.left() + scrollOffset_;  // plot columns first .. last - 1
+  const int last = area.right() + 1 + scrollOffset_;
+  const int ringWidth = kPlotImageWidth - ringLeft_;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(target.scanLine(y - origin.y()));
+    const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
+    const auto* plot = reinterpret_cast<const QRgb*>(plotImage_.constScanLine(y));
+    const int split =
+        y < ringTop_ || y > ringBottom_ || ringTurn_ == 0 ? last : std::clamp(ringLeft_, first, last);
+    const int at = first - scrollOffset_;
+    OrRun(out + (at - origin.x()), grid + at, plot + first, split - first);
+    for (int c = split; c < last;) {
+      const int physical = ringLeft_ + (c - ringLeft_ + ringTurn_) % ringWidth;
+      const int run = std::min(last - c, kPlotImageWidth - physical);
+      const int x = c - scrollOffset_;
+      OrRun(out + (x - origin.x()), grid + x, plot + physical, run);
+      c += run;
+    }
+  }
+}
+
+void COScopeCtrl::paintEvent(QPaintEvent* /*event*/) {
+  QPainter painter(this);
+  const QRect client = contentsRect();
+  if (gridImage_.isNull()) {
+    painter.fillRect(client, palette().color(QPalette::Window));
+  } else {
+    // The grid image around the OR area, then the composed OR area: each pixel written once.
+    const QRect area = OrArea();
+    const QPoint at = client.topLeft();
+    if (area.isEmpty()) {
+      painter.drawImage(at, gridImage_);
+    } else {
+      const int w = gridImage_.width();
+      const int h = gridImage_.height();
+      const QRect bands[4] = {QRect(0, 0, w, area.top()),
+                              QRect(0, area.bottom() + 1, w, h - area.bottom() - 1),
+                              QRect(0, area.top(), area.left(), area.height()),
+                              QRect(area.right() + 1, area.top(), w - area.right() - 1,
+                                    area.height())};
+      for (const QRect& band : bands) {
+        if (!band.isEmpty()) painter.drawImage(at + band.topLeft(), gridImage_, band);
+      }
+      if (composed_.size() != area.size()) composed_ = QImage(area.size(), QImage::Format_RGB32);
+      OrPlotInto(composed_, area, area.topLeft());
+      painter.drawImage(at + area.topLeft(), composed_);
+    }
+  }
+  // The window's own edge: a 1-pixel static edge around a 2-pixel sunken client edge.
+  const auto ring = [&painter](QRect r, const QColor& upper, const QColor& lower) {
+    painter.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), upper);
+    painter.fillRect(QRect(r.left(), r.top(), 1, r.height() - 1), upper);
+    painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), lower);
+    painter.fillRect(QRect(r.right(), r.top(), 1, r.height()), lower);
+  };
+  const QPalette& colors = palette();
+  ring(rect(), colors.color(QPalette::Dark), colors.color(QPalette::Light));
+  ring(rect().adjusted(1, 1, -1, -1), colors.color(QPalette::Dark), colors.color(QPalette::Light));
+  ring(rect().adjusted(2, 2, -2, -2), colors.color(QPalette::Shadow),
+       colors.color(QPalette::Midlight));
+}
+
+SnapshotResult COScopeCtrl::SaveBitmap(const QString& path) const {
+  return SaveBitmap(path, QDateTime::currentDateTime());
+}
+
+SnapshotResult COScopeCtrl::SaveBitmap(const QString& path, const QDateTime& when) const {
+  if (!created_ || gridImage_.isNull()) {
+    SnapshotResult result;
+    result.path = path;
+    return result;
+  }
+  return WriteSnapshot(RenderSnapshot(ComposeClient(), when, samplingTenths_), path);
+}
+
+}  // namespace monitor

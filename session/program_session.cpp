@@ -1,0 +1,415 @@
+#include "session/program_session.h"
+
+#include "battery/battery_address_table.h"
+#include "battery/battery_func_3th.h"
+#include "battery/battery_gene_func.h"
+#include "battery/battery_i2c_func.h"
+#include "hw/acpi_library.h"
+#include "hw/bridge_library.h"
+#include "hw/bridge_loader.h"
+#include "hw/ec_basic_3th.h"
+#include "hw/ec_basic_generic.h"
+#include "hw/ec_basic_i2c.h"
+#include "hw/ec_library.h"
+#include "hw/smi_mailbox.h"
+#include "hw/zyl_wrapper_factory.h"
+#include "os/folders.h"
+
+#include <chrono>
+#include <cmath>
+#include <cwchar>
+#include <system_error>
+
+namespace session {
+namespace {
+
+constexpr auto kForever = std::chrono::milliseconds::max();
+constexpr std::uint16_t kLayoutProbeAddress = 0x2000;
+constexpr std::uint8_t kIdentifyFrame = 0xEC;
+constexpr std::uint32_t kIdentifyReplyLength = 8;
+
+// Byte texts become wide texts one character per byte (Latin-1).
+std::wstring Widen(std::string_view text) {
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
+  return wide;
+}
+
+// The ACPI loader's box goes to the window like every other box of the start-up.
+class HostMessageSink final : public hw::IMessageSink {
+ public:
+  explicit HostMessageSink(ISessionHost& host) : host_(host) {}
+  void ShowMessage(std::string_view text, std::string_view caption) override {
+    host_.ShowMessage(Widen(text), Widen(caption), true);
+  }
+
+ private:
+  ISessionHost& host_;
+};
+
+// A value in mA from the battery object, truncated toward zero and kept to its low 16 bits;
+// anything the conversion cannot represent counts as 0.
+std::uint16_t TruncateToWord(float value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f) return 0;
+  return static_cast<std::uint16_t>(static_cast<std::int32_t>(value));
+}
+
+// The bridge's GetECRAM: the I2C connections were enumerated.
+bool BridgeEnumerated() {
+  const auto getEcRam = hw::BridgeLibrary().GetECRAM;
+  return getEcRam != nullptr && getEcRam() == 1;
+}
+
+std::wstring NameOrEmpty(const wchar_t* name) { return name != nullptr ? std::wstring(name) : L""; }
+
+}  // namespace
+
+ProgramSession::ProgramSession(ISessionHost& host, SessionOptions options)
+    : host_(host), options_(options) {}
+
+ProgramSession::~ProgramSession() {
+  StopWorker();
+  UnloadEcDriver();
+  ReleaseAcpiLibrary();
+  FreeBackend();
+  ReleaseLibraries();
+}
+
+// --- Start-up ------------------------------------------------------------------------------
+
+bool ProgramSession::AcquireSingleInstance() {
+  if (instance_ != nullptr && instance_->IsLocked()) return true;
+  instance_ = std::make_unique<os::NamedMutex>(kSingleInstanceName);
+  return instance_->TryLock();
+}
+
+bool ProgramSession::ProbeI2cCandidate(const char* path, std::uint32_t address) {
+  const hw::BridgeLibraryTable& bridge = hw::BridgeLibrary();
+  if (bridge.SetI2CDevice == nullptr || bridge.ReadECRAM == nullptr) return false;
+  bridge.SetI2CDevice(path, address);
+  const std::uint8_t frame = kIdentifyFrame;
+  std::uint8_t reply[kIdentifyReplyLength] = {};
+  return bridge.ReadECRAM(&frame, 1, reply, kIdentifyReplyLength) == 1;
+}
+
+bool ProgramSession::ProbeBackends() {
+  // One name per library, drawn now whether or not the library is then found in place.
+  const hw::CarriedCopyNames names = hw::DrawCarriedCopyNames(options_.seconds);
+  if (!hw::LoadBridgeLibrary(bridgeBinding, names.bridge)) return false;
+
+  for (const hw::I2cCandidate& candidate : hw::kI2cCandidates) {
+    if (!BridgeEnumerated()) continue;
+    if (ProbeI2cCandidate(candidate.path, candidate.address)) return true;
+  }
+
+  if (!hw::LoadEcLibrary(ecLibraryBinding, names.ecLibrary)) return false;
+  ecDriverMode = hw::EcLibrary().LoadECDriver();
+  if (ecDriverMode == 0) return false;
+
+  HostMessageSink messages(host_);
+  acpiLibraryTried = true;
+  acpiLibraryLoaded = hw::LoadAcpiLibrary(acpiLibraryBinding, names.acpiLibrary, messages);
+  cycleCountReadable = hw::InitializeAcpiDevice() != 0 ? 1 : 0;
+  return true;
+}
+
+bool ProgramSession::StartWorker() {
+  if (worker_.joinable()) return false;
+  try {
+    worker_ = std::thread([this] { WorkerMain(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  const bool ready = WaitForWorker(backendReadyEvent);
+  workerStarted = 1;
+  // Raised on the worker, shown here once the worker has chosen.
+  if (!acpiWrapperError.empty()) {
+    host_.ShowMessage(acpiWrapperError, std::wstring(kSmbusErrorCaption), false);
+  }
+  return ready && backendSelected_;
+}
+
+bool ProgramSession::SelectBackend() {
+  for (std::size_t i = 0; i < hw::kI2cCandidates.size(); ++i) {
+    if (!BridgeEnumerated()) continue;
+    if (!ProbeI2cCandidate(hw::kI2cCandidates[i].path, hw::kI2cCandidates[i].address)) continue;
+    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_);
+    battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_);
+    backendKind = static_cast<std::int32_t>(i);
+    i2cMode = 1;
+    cycleCountReadable = 1;
+    return true;
+  }
+
+  i2cMode = 0;
+  // The first probe found I2C, so the EC library was never loaded: its table is empty and
+  // neither the mailbox nor the third window can be reached.
+  if (ecLibraryBinding.module == nullptr) return false;
+
+  if (hw::SmiMailbox* mailbox = hw::LocateSmiMailbox()) {
+    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox), ecLock_);
+    battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryGeneFunc>(mailbox),
+                                              ecLock_);
+    cycleCountReadable = 1;
+    backendKind = kBackendMailbox;
+    return true;
+  }
+
+  auto thirdWindow = options_.smbusClock != nullptr
+                         ? std::make_unique<battery::BatteryFunc3th>(*options_.smbusClock)
+                         : std::make_unique<battery::BatteryFunc3th>();
+  try {
+    // Device type 0 (no ACPI library, or no device) gives no wrapper.
+    acpiWrapper_ = hw::CreateZylWrapper(hw::AcpiDeviceType());
+  } catch (const hw::ZylWrapperError& error) {
+    acpiWrapperError = Widen(error.what());
+  }
+  acpiWrapperMade = acpiWrapper_ != nullptr;
+  thirdWindow->acpiWrapper = acpiWrapper_.get();
+  thirdWindowBattery_ = thirdWindow.get();
+  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_);
+  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_);
+  backendKind = kBackendThirdWindow;
+  return true;
+}
+
+EcIdentity ProgramSession::CheckEcIdentity() {
+  EcIdentity identity;
+  if (ec == nullptr || battery == nullptr) {
+    identity.failureText = L"This is not Norvane OEM model.\nError code = []";
+    return identity;
+  }
+  alternateMap = ec->ReadByte(kLayoutProbeAddress) == 0xFF ? 1 : 0;
+  ec->SetAlternateMap(alternateMap);
+  battery->SetAddressing(alternateMap, battery->addressTable);
+
+  char version[hw::kVersionBufferSize] = {};
+  ec->GetVersionString(version);
+  version[hw::kVersionBufferSize - 1] = '\0';
+  identity.versionText = Widen(version);
+
+  if (!IsValidEcVersion(identity.versionText)) {
+    identity.failureText = L"This is not Norvane OEM model.\nError code = [";
+    identity.failureText += identity.versionText;
+    identity.failureText += L"]";
+    return identity;
+  }
+  identity.valid = true;
+
+  const std::uint16_t chipId = ec->GetChipId();
+  if (chipId == 0xFFFF) {
+    identity.chipLabel = L"NA";
+  } else {
+    wchar_t label[8] = {};
+    std::swprintf(label, 8, L"%04X", static_cast<unsigned>(chipId));
+    identity.chipLabel = label;
+  }
+
+  const std::uint32_t projectClass = ec->GetProjectClass();
+  battery->SetAddressing(alternateMap, battery::SelectAddressTable(alternateMap, projectClass));
+  return identity;
+}
+
+bool ProgramSession::IsValidEcVersion(std::wstring_view text) {
+  if (text.size() < 6 || text.size() == 7) return false;
+  for (const wchar_t c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
+void ProgramSession::InitThrottleSetPoints(int index) {
+  if (battery == nullptr || index < 0 || index > 1) return;
+  const auto i = static_cast<std::uint8_t>(index);
+  const std::uint16_t on = battery->GetThrottleOnCurrent(i);
+  const std::uint16_t off = battery->GetThrottleOffCurrent(i);
+  batteryInfo[index].InitThrottleSetPoints(on, off);
+}
+
+// --- Worker ----------------------------------------------------------------------------------
+
+void ProgramSession::WorkerMain() {
+  backendSelected_ = SelectBackend();
+  backendReadyEvent.Set();
+  if (backendSelected_) {
+    os::AutoResetEvent* const events[] = {&refreshEvent, &stopEvent};
+    // Ticks that arrive during a refresh merge into one: the event is auto-reset. Anything but
+    // a refresh (stop, or a wait that failed) ends the worker.
+    while (os::AutoResetEvent::WaitForAny(events, kForever) == 0) {
+      for (int index = 0; index < 2; ++index) {
+        RefreshBattery(index);
+        host_.BatteryRefreshed(index);
+      }
+    }
+  }
+  EndWorker();
+}
+
+void ProgramSession::EndWorker() {
+  // The wrapper goes on the thread that made it, before the driver unloads.
+  if (acpiWrapper_ != nullptr) {
+    if (battery != nullptr && thirdWindowBattery_ != nullptr) {
+      battery->Exclusive([this](battery::IBattery&) { thirdWindowBattery_->acpiWrapper = nullptr; });
+    }
+    acpiWrapper_.reset();
+  }
+  workerDoneEvent.Set();
+  workerEnded_.store(true);
+  workerEndedEvent_.Set();
+}
+
+bool ProgramSession::WaitForWorker(os::AutoResetEvent& event) {
+  os::AutoResetEvent* const events[] = {&event, &workerEndedEvent_};
+  while (!workerEnded_.load()) {
+    if (os::AutoResetEvent::WaitForAny(events, kForever) == 0) return true;
+  }
+  // The worker may have set the event just before it ended.
+  return event.WaitFor(std::chrono::milliseconds(0));
+}
+
+void ProgramSession::RefreshBattery(int index) {
+  if (battery == nullptr || index < 0 || index > 1) return;
+  interp::BatteryRecord& record = batteryInfo[index];
+  const auto i = static_cast<std::uint8_t>(index);
+
+  if (i2cMode != 0) {
+    // Over I2C there is one battery, read as one block.
+    const bool read = index == 0 && battery->RefreshBlock(0);
+    if (!read) {
+      if (index == 0 && !i2cFailureShown_) {
+        i2cFailureShown_ = true;
+        host_.ShowMessage(std::wstring(kI2cFailText), std::wstring(kProgramCaption), true);
+      }
+      readStaticInfo[index] = 1;
+      record.Reset();
+      return;
+    }
+    i2cFailureShown_ = false;
+  } else if (!battery->IsBatteryPresent(i)) {
+    readStaticInfo[index] = 1;
+    record.Reset();
+    return;
+  }
+
+  // Read into a private copy; readers see the record whole, before or after.
+  interp::BatteryInfo info = record.Snapshot();
+  info.present = true;
+  info.identityUnavailable = i2cMode != 0;
+  info.acPresent = battery->IsAcPresent();
+  info.acSourceFlag = battery->GetAcSourceFlag();
+  info.charging = battery->IsCharging(i);
+
+  info.batteryMode = battery->GetBatteryMode(i);
+  info.temperature = battery->GetTemperature(i);
+  info.voltage = battery->GetVoltage(i);
+  info.current = battery->GetCurrent(i);
+  info.averageCurrent = battery->GetAverageCurrent(i);
+  info.maxError = battery->GetMaxError(i);
+  info.relativeStateOfCharge = battery->GetRelativeStateOfCharge(i);
+  info.absoluteStateOfCharge = battery->GetAbsoluteStateOfCharge(i);
+  info.remainingCapacity = battery->GetRemainingCapacity(i);
+  info.fullChargeCapacity = battery->GetFullChargeCapacity(i);
+  info.runTimeToEmpty = battery->GetRunTimeToEmpty(i);
+  info.chargingCurrent = battery->GetChargingCurrent(i);
+  info.chargingVoltage = battery->GetChargingVoltage(i);
+  info.batteryStatus = battery->GetBatteryStatus(i);
+  info.cycleCount = battery->GetCycleCount(i);
+  info.designCapacity = battery->GetDesignCapacity(i);
+  info.designVoltage = battery->GetDesignVoltage(i);
+
+  // Names and serial number once per attachment.
+  if (readStaticInfo[index] == 1) {
+    wchar_t buffer[battery::kNameBufferLength] = {};
+    info.manufacturerName = NameOrEmpty(battery->GetManufacturerName(i, buffer));
+    info.serialNumber = battery->GetSerialNumber(i);
+    info.deviceChemistry = NameOrEmpty(battery->GetDeviceChemistry(i, buffer));
+    info.deviceName = NameOrEmpty(battery->GetDeviceName(i, buffer));
+    readStaticInfo[index] = 0;
+  }
+
+  info.lifeCapacity = interp::ComputeLifeCapacity(info.fullChargeCapacity, info.designCapacity);
+  const std::uint16_t series = battery->GetSeriesCells(i);
+  const std::uint16_t parallel = battery->GetParallelCells(i);
+  info.packConfigText = interp::FormatPackConfigText(series, parallel);
+
+  info.throttleCurrentLimit = TruncateToWord(battery->GetThrottleCurrentLimit(i));
+  info.throttleTemperature = battery->GetThrottleTemperature(i);
+  info.veryLowVoltage = battery->GetVeryLowVoltage(i);
+  for (std::uint8_t cell = 0; cell < info.cellVoltage.size(); ++cell) {
+    info.cellVoltage[cell] = battery->GetCellVoltage(i, cell);
+  }
+  record.Publish(std::move(info));
+
+  // Set-points the panel changed go to the EC here, after the reads, each once.
+  const interp::BatteryRecord::ThrottleWrites writes = record.TakeThrottleWrites();
+  if (writes.on) battery->SetThrottleOnCurrent(i, *writes.on);
+  if (writes.off) battery->SetThrottleOffCurrent(i, *writes.off);
+}
+
+// --- Run loop, user-interface thread -------------------------------------------------------
+
+void ProgramSession::RequestRefresh() { refreshEvent.Set(); }
+
+void ProgramSession::ReadPowerWizData() {
+  if (battery == nullptr) return;
+  powerWizData.s3Voltage = battery->GetS3Voltage();
+  powerWizData.s3Current = static_cast<std::int16_t>(battery->GetS3Current());
+  powerWizData.d3Voltage = battery->GetD3Voltage();
+  powerWizData.d3Current = static_cast<std::int16_t>(battery->GetD3Current());
+  powerWizData.remainingCapacity =
+      batteryInfo[0].WithLock([](const interp::BatteryInfo& info) { return info.remainingCapacity; });
+}
+
+std::uint8_t ProgramSession::ReadEcByte(std::uint16_t address) {
+  return ec != nullptr ? ec->ReadByte(address) : 0;
+}
+
+void ProgramSession::WriteEcByte(std::uint16_t address, std::uint8_t value) {
+  if (ec != nullptr) ec->WriteByte(address, value);
+}
+
+// --- Shutdown --------------------------------------------------------------------------------
+
+void ProgramSession::StopWorker() {
+  if (workerStopped_) return;
+  workerStopped_ = true;
+  stopEvent.Set();
+  host_.ReleaseWaitingMessages();
+  if (workerStarted != 0) WaitForWorker(workerDoneEvent);
+  if (worker_.joinable()) worker_.join();
+}
+
+void ProgramSession::UnloadEcDriver() {
+  if (driverUnloaded_) return;
+  driverUnloaded_ = true;
+  // Only a table this session bound.
+  if (ecLibraryBinding.module != nullptr && hw::EcLibrary().UnloadECDriver != nullptr) {
+    hw::EcLibrary().UnloadECDriver();
+  }
+}
+
+void ProgramSession::ReleaseAcpiLibrary() {
+  if (acpiReleased_) return;
+  acpiReleased_ = true;
+  if (acpiLibraryTried) hw::UnloadAcpiLibrary(acpiLibraryBinding);
+}
+
+void ProgramSession::FreeBackend() {
+  if (backendFreed_) return;
+  backendFreed_ = true;
+  ec.reset();
+  thirdWindowBattery_ = nullptr;
+  battery.reset();
+}
+
+void ProgramSession::ReleaseLibraries() {
+  if (librariesReleased_) return;
+  librariesReleased_ = true;
+  hw::UnloadLibrary(ecLibraryBinding);
+  hw::UnloadLibrary(bridgeBinding);
+  // The copies lived in this run's private directory; nothing else is written there.
+  os::RemovePrivateRunDirectory();
+}
+
+}  // namespace session

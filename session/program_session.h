@@ -1,0 +1,188 @@
+// ProgramSession: the hardware side of the main window. It probes the ways to the EC, runs the
+// refresh worker that fills the two battery records, reads the Power Wiz figures and EC RAM
+// bytes for the window, and shuts everything down in order. The window calls its operations
+// in the order of its own initialisation and destruction; a command-line front end can do the
+// same. One session per process: the library tables it fills are the process's.
+//
+// Start-up (user-interface thread):
+//   AcquireSingleInstance() -> ProbeBackends() -> StartWorker() -> CheckEcIdentity()
+//   -> InitThrottleSetPoints(0), InitThrottleSetPoints(1) while creating the panels.
+// Each tick: RequestRefresh(), ReadPowerWizData().
+// Shutdown: StopWorker(), UnloadEcDriver(), ReleaseAcpiLibrary(), FreeBackend(),
+//   ReleaseLibraries(), with the window's own steps in between. The destructor runs whatever
+//   was not run, in that order, so a failed start-up shuts down the same way.
+#pragma once
+
+#include "battery/smbus_clock.h"
+#include "hw/acpi_library.h"
+#include "hw/library_binding.h"
+#include "hw/zyl_wrapper.h"
+#include "interp/battery_record.h"
+#include "os/auto_reset_event.h"
+#include "os/named_object.h"
+#include "os/random.h"
+#include "powerwiz/power_wiz_figures.h"
+#include "session/locked_backend.h"
+#include "session/session_host.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace battery {
+class BatteryFunc3th;
+}  // namespace battery
+
+namespace session {
+
+inline constexpr std::string_view kSingleInstanceName = "InitRegStatusInstance";
+inline constexpr std::wstring_view kProgramCaption = L"Packwatch";
+inline constexpr std::wstring_view kSmbusErrorCaption = L"SMBus error";
+inline constexpr std::wstring_view kI2cFailText = L"Get BatInfo From I2C Fail!";
+
+// backendKind values, in the order SelectBackend tries them.
+inline constexpr std::int32_t kBackendI2cFirst = 0;
+inline constexpr std::int32_t kBackendI2cSecond = 1;
+inline constexpr std::int32_t kBackendMailbox = 2;
+inline constexpr std::int32_t kBackendThirdWindow = 3;
+
+// What CheckEcIdentity found; the window shows the texts and the box.
+struct EcIdentity {
+  bool valid = false;
+  std::wstring versionText;  // the EC revision label
+  std::wstring chipLabel;    // "%04X" of the chip id, "NA" for 0xFFFF; empty when invalid
+  std::wstring failureText;  // "This is not Norvane OEM model.\nError code = [...]"; empty when valid
+};
+
+struct SessionOptions {
+  // Seeds the names of the written library copies.
+  os::SecondsClock seconds = os::SystemSeconds;
+  // The pauses of EC SMBus transactions (third-window backend); null: the real clock.
+  battery::SmbusClock* smbusClock = nullptr;
+};
+
+class ProgramSession {
+ public:
+  // `host` must outlive the session.
+  explicit ProgramSession(ISessionHost& host, SessionOptions options = {});
+  ~ProgramSession();
+  ProgramSession(const ProgramSession&) = delete;
+  ProgramSession& operator=(const ProgramSession&) = delete;
+
+  // --- Start-up, user-interface thread -------------------------------------------------------
+
+  // Takes the system-wide name "InitRegStatusInstance" and keeps it until the session is
+  // destroyed (the kernel drops it if the process dies). False when another instance holds it.
+  bool AcquireSingleInstance();
+
+  // Loads the bridge and asks it whether the EC answers on one of the two I2C connections;
+  // when none does, loads the EC library, starts its driver (ecDriverMode) and loads the ACPI
+  // library (cycleCountReadable). False when the start-up cannot go on.
+  bool ProbeBackends();
+
+  // Starts the worker, which runs SelectBackend, and waits until it has chosen (or ended).
+  // Shows a wrapper error raised there in an "SMBus error" box with no owner. False when the
+  // worker could not start or no backend could be made.
+  bool StartWorker();
+
+  // Reads the layout flag, the version text and the chip id, and picks the address table.
+  EcIdentity CheckEcIdentity();
+  // Length 6 or at least 8, every character printable ASCII.
+  static bool IsValidEcVersion(std::wstring_view text);
+
+  // Creating the panel of battery `index` (0 or 1): the set-points read from the battery become
+  // the requested and the written words of its record.
+  void InitThrottleSetPoints(int index);
+
+  // --- Run loop --------------------------------------------------------------------------------
+
+  // Timer tick, step 1: ask the worker for one refresh of both batteries.
+  void RequestRefresh();
+  // User-interface thread: the S3/D3 readings and battery 1's remaining capacity.
+  void ReadPowerWizData();
+  // The window's EC RAM box.
+  std::uint8_t ReadEcByte(std::uint16_t address);
+  void WriteEcByte(std::uint16_t address, std::uint8_t value);
+
+  // Worker: fills the record of battery `index` (0 or 1) and writes changed set-points back.
+  // Public for benchmarks and front ends that drive refreshes themselves without a worker.
+  void RefreshBattery(int index);
+
+  // --- Shutdown, user-interface thread, in this order ------------------------------------------
+
+  // Stops the worker: sets stopEvent, releases a worker waiting on a box, waits until it has
+  // finished (a running refresh completes first) and joins it.
+  void StopWorker();
+  void UnloadEcDriver();
+  void ReleaseAcpiLibrary();
+  // Frees the accessor, then the battery object.
+  void FreeBackend();
+  // Releases the EC library, then the bridge, deleting the copies this run wrote.
+  void ReleaseLibraries();
+
+  // --- State, as the window reads it -------------------------------------------------------------
+  // Written on the user-interface thread, or on the worker before backendReadyEvent, unless
+  // noted.
+
+  std::uint32_t ecDriverMode = 0;  // LoadECDriver's result; 0 until called
+  os::AutoResetEvent refreshEvent;
+  os::AutoResetEvent stopEvent;
+  os::AutoResetEvent workerDoneEvent;
+  os::AutoResetEvent backendReadyEvent;
+  // Records of battery 1 and 2, written by the worker, read by everyone (see BatteryRecord).
+  interp::BatteryRecord batteryInfo[2] = {interp::BatteryRecord(1), interp::BatteryRecord(2)};
+  std::uint8_t readStaticInfo[2] = {1, 1};  // worker only, after start-up
+  hw::LibraryBinding bridgeBinding;
+  hw::LibraryBinding ecLibraryBinding;
+  hw::AcpiLibraryBinding acpiLibraryBinding;
+  powerwiz::PowerWizData powerWizData;  // user-interface thread
+  std::uint8_t cycleCountReadable = 0;
+  std::uint8_t workerStarted = 0;
+  std::uint8_t i2cMode = 0;
+  std::uint8_t alternateMap = 0;
+  std::int32_t backendKind = 0;
+  // Every call holds the EC lock for its own duration; null until the worker chose.
+  std::unique_ptr<LockedBattery> battery;
+  std::unique_ptr<LockedEcBasic> ec;
+
+  // The ACPI method library: ProbeBackends tried to load it / it loaded.
+  bool acpiLibraryTried = false;
+  bool acpiLibraryLoaded = false;
+  // SelectBackend made an ACPI method wrapper (third window), or its error text.
+  bool acpiWrapperMade = false;
+  std::wstring acpiWrapperError;
+
+ private:
+  void WorkerMain();
+  bool SelectBackend();
+  bool ProbeI2cCandidate(const char* path, std::uint32_t address);
+  void EndWorker();
+  // Waits for `event`, or until the worker thread has ended; true when the event was set.
+  bool WaitForWorker(os::AutoResetEvent& event);
+
+  ISessionHost& host_;
+  SessionOptions options_;
+  std::mutex ecLock_;
+  std::unique_ptr<os::NamedMutex> instance_;
+  std::thread worker_;
+  // Set by the worker as it ends (with workerEndedEvent_), so no wait outlives it.
+  std::atomic<bool> workerEnded_{false};
+  os::AutoResetEvent workerEndedEvent_;
+  bool backendSelected_ = false;  // worker, before backendReadyEvent
+  // Worker only: made and destroyed there (the object service was initialised on it).
+  std::unique_ptr<hw::IZylWapper> acpiWrapper_;
+  battery::BatteryFunc3th* thirdWindowBattery_ = nullptr;  // inside `battery`, third window only
+  bool i2cFailureShown_ = false;  // worker only: the box of the current failing streak
+
+  bool workerStopped_ = false;
+  bool driverUnloaded_ = false;
+  bool acpiReleased_ = false;
+  bool backendFreed_ = false;
+  bool librariesReleased_ = false;
+};
+
+}  // namespace session

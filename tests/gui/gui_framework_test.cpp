@@ -1,0 +1,253 @@
+// The window framework: dialog units, controls by id, the key filter chain, the queue to the
+// user-interface thread, the status bar, prompts, artwork and termination signals.
+#include "gui/artwork.h"
+#include "gui/dialog_units.h"
+#include "gui/picture.h"
+#include "gui/prompt_recorder.h"
+#include "gui/status_bar.h"
+#include "gui/template_dialog.h"
+#include "gui/termination_signals.h"
+#include "gui/tool_tips.h"
+#include "gui/ui_queue.h"
+#include "resources/templates/dialog_templates.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct UnitsCase {
+  int units;
+  int expectedX;  // base width 6
+  int expectedY;  // base height 13
+};
+
+TEST(DialogUnitsTest, RoundsToTheNearestPixelLikeTheDialogManager) {
+  const gui::DialogUnits units(6, 13);
+  for (const UnitsCase& c : {UnitsCase{0, 0, 0}, UnitsCase{1, 2, 2}, UnitsCase{4, 6, 7},
+                             UnitsCase{5, 8, 8}, UnitsCase{16, 24, 26}, UnitsCase{411, 617, 668}}) {
+    EXPECT_EQ(units.ToPixelsX(c.units), c.expectedX) << c.units;
+    EXPECT_EQ(units.ToPixelsY(c.units), c.expectedY) << c.units;
+  }
+  // Position and size are mapped each on its own.
+  EXPECT_EQ(units.ToPixels(5, 5, 5, 5), QRect(8, 8, 8, 8));
+}
+
+TEST(DialogUnitsTest, ShellDialogFontIsMeasuredFromLiberationSans) {
+  const QFont font = gui::DialogFont("MS Shell Dlg", 8);
+  EXPECT_EQ(font.family(), QStringLiteral("Liberation Sans"));
+  EXPECT_EQ(font.pointSize(), 8);
+  const gui::DialogUnits units(font);
+  EXPECT_GT(units.baseX(), 3);
+  EXPECT_GT(units.baseY(), 8);
+}
+
+constexpr gui::ControlTemplate kInnerControls[] = {
+    {.id = 10, .kind = gui::ControlKind::kEdit, .x = 2, .y = 2, .width = 40, .height = 12},
+};
+constexpr gui::DialogTemplate kInner = {.id = 2, .width = 60, .height = 20,
+                                        .style = gui::kChildStyle, .controls = kInnerControls};
+constexpr gui::ControlTemplate kOuterControls[] = {
+    {.id = 20, .kind = gui::ControlKind::kFrame, .x = 0, .y = 0, .width = 80, .height = 30},
+    {.id = 21, .kind = gui::ControlKind::kEdit, .x = 0, .y = 40, .width = 40, .height = 12,
+     .flags = gui::kDisabled},
+    {.id = 22, .kind = gui::ControlKind::kPicture, .x = 50, .y = 40, .width = 10, .height = 10,
+     .flags = gui::kNotify | gui::kHidden, .bitmap = 135},
+    {.kind = gui::ControlKind::kLabel, .x = 0, .y = 60, .width = 30, .height = 8, .text = "Static"},
+};
+constexpr gui::DialogTemplate kOuter = {.id = 1, .caption = "Outer", .width = 100, .height = 80,
+                                        .controls = kOuterControls};
+
+// Records which filter saw which key; consumes the keys it was told to.
+class FilteringDialog : public gui::TemplateDialog {
+ public:
+  FilteringDialog(const gui::DialogTemplate& t, QWidget* parent, std::string name,
+                  std::vector<std::string>& seen, std::set<int> consumed)
+      : gui::TemplateDialog(t, parent), name_(std::move(name)), seen_(seen),
+        consumed_(std::move(consumed)) {}
+
+ protected:
+  bool PreTranslateKey(QKeyEvent* event, QWidget*) override {
+    seen_.push_back(name_ + ":" + QKeySequence(event->key()).toString().toStdString());
+    return consumed_.count(event->key()) > 0;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& seen_;
+  std::set<int> consumed_;
+};
+
+TEST(TemplateDialogTest, BuildsEveryControlByIdWithItsFlags) {
+  std::vector<std::string> seen;
+  FilteringDialog outer(kOuter, nullptr, "outer", seen, {});
+  EXPECT_EQ(outer.windowTitle(), QStringLiteral("Outer"));
+  ASSERT_NE(outer.Frame(20), nullptr);
+  EXPECT_EQ(outer.findChild<QLineEdit*>(QStringLiteral("21")), outer.Edit(21));
+  EXPECT_FALSE(outer.Edit(21)->isEnabled());
+  EXPECT_TRUE(outer.PictureControl(22)->isHidden());
+  EXPECT_EQ(outer.PictureControl(22)->bitmapId(), 135);
+  EXPECT_EQ(outer.Control(99), nullptr);
+  EXPECT_EQ(outer.Edit(20), nullptr) << "a frame is not an edit";
+  EXPECT_EQ(outer.Edit(21)->geometry(), outer.TemplateRect(21));
+  EXPECT_EQ(outer.size(), QSize(outer.units().ToPixelsX(100), outer.units().ToPixelsY(80)));
+}
+
+TEST(TemplateDialogTest, KeysPassTheInnerFilterThenTheOuterOnesOnce) {
+  std::vector<std::string> seen;
+  FilteringDialog outer(kOuter, nullptr, "outer", seen, {Qt::Key_B});
+  FilteringDialog inner(kInner, outer.Frame(20), "inner", seen, {Qt::Key_A});
+  outer.show();
+  QLineEdit* edit = inner.Edit(10);
+  edit->setFocus();
+
+  QTest::keyClick(edit, Qt::Key_A);
+  QTest::keyClick(edit, Qt::Key_B);
+  QTest::keyClick(edit, Qt::Key_C);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner:A", "inner:B", "outer:B", "inner:C", "outer:C"}));
+  EXPECT_EQ(edit->text(), QStringLiteral("c")) << "only the key nobody consumed reached the edit";
+}
+
+TEST(PictureTest, ReportsClicksOnlyWhenAskedTo) {
+  gui::Picture quiet;
+  gui::Picture notifying;
+  notifying.SetNotify(true);
+  int quietClicks = 0;
+  int clicks = 0;
+  QObject::connect(&quiet, &gui::Picture::clicked, [&] { ++quietClicks; });
+  QObject::connect(&notifying, &gui::Picture::clicked, [&] { ++clicks; });
+  quiet.resize(20, 20);
+  notifying.resize(20, 20);
+  QTest::mouseClick(&quiet, Qt::LeftButton);
+  QTest::mouseClick(&notifying, Qt::LeftButton);
+  EXPECT_EQ(quietClicks, 0);
+  EXPECT_EQ(clicks, 1);
+  notifying.SetBitmap(135, QSize(25, 25));
+  EXPECT_EQ(notifying.size(), QSize(25, 25)) << "a picture takes the size of its image";
+}
+
+TEST(ArtworkTest, EveryPictureOfEveryTemplateHasArtwork) {
+  EXPECT_TRUE(gui::HasBitmap(128)) << "the icon";
+  for (const gui::DialogTemplate* t : {&resources::MainWindowTemplate()}) {
+    for (const gui::ControlTemplate& control : t->controls) {
+      if (control.bitmap == 0) continue;
+      EXPECT_FALSE(gui::LoadBitmap(control.bitmap, QSize(32, 32)).isNull())
+          << "template " << t->id << " control " << control.id << " bitmap " << control.bitmap;
+    }
+  }
+  EXPECT_TRUE(gui::LoadBitmap(99999, QSize(8, 8)).isNull());
+}
+
+TEST(UiQueueTest, RunsPostedWorkOnTheUserInterfaceThreadInOrder) {
+  gui::UiQueue queue;
+  std::vector<int> order;
+  std::vector<bool> onUiThread;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) {
+      queue.Post([&, i] {
+        order.push_back(i);
+        onUiThread.push_back(QThread::currentThread() == qApp->thread());
+      });
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }, 2000));
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(onUiThread, (std::vector<bool>{true, true, true}));
+}
+
+TEST(UiQueueTest, PostAndWaitReturnsAfterTheWorkOrAtClose) {
+  gui::UiQueue queue;
+  bool ran = false;
+  bool answered = false;
+  std::thread worker([&] { answered = queue.PostAndWait([&] { ran = true; }); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran; }, 2000));
+  worker.join();
+  EXPECT_TRUE(answered);
+
+  // A waiter whose work never gets to run (the user-interface thread is busy shutting down)
+  // is released by Close.
+  bool released = false;
+  bool result = true;
+  std::thread blocked([&] {
+    result = queue.PostAndWait([] {});
+    released = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  queue.Close();
+  blocked.join();
+  EXPECT_TRUE(released);
+  EXPECT_FALSE(result);
+  queue.Post([&] { ran = false; });
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ran) << "nothing runs once closed";
+}
+
+TEST(StatusBarTest, PanesKeepTheirIdsWidthsAndTextsAtTheBottom) {
+  QWidget window;
+  window.resize(400, 300);
+  gui::StatusBar bar(&window);
+  bar.SetIndicators({101, 102});
+  bar.SetPaneInfo(0, 101, 60);
+  bar.SetPaneInfo(1, 102, 140);
+  bar.SetPaneText(1, QStringLiteral("PASS"));
+  bar.Reposition();
+  EXPECT_EQ(bar.PaneCount(), 2);
+  EXPECT_EQ(bar.PaneId(1), 102);
+  EXPECT_EQ(bar.PaneWidth(1), 140);
+  EXPECT_EQ(bar.PaneText(1), QStringLiteral("PASS"));
+  EXPECT_EQ(bar.PaneText(5), QString());
+  EXPECT_EQ(bar.geometry().bottom(), window.height() - 1);
+  window.show();
+  window.resize(500, 320);
+  EXPECT_EQ(bar.geometry().bottom(), 319) << "follows its window";
+  EXPECT_EQ(bar.width(), 500);
+}
+
+TEST(ToolTipControlTest, OneTextPerControlAndQtsOwnTipSuppressed) {
+  QWidget control;
+  gui::ToolTipControl tips;
+  tips.AddTool(&control, QStringLiteral("first"));
+  tips.AddTool(&control, QStringLiteral("Save LOG"));
+  tips.SetTipTextColor(QColor(0, 0, 255));
+  tips.SetDelayTime(300);
+  EXPECT_EQ(tips.Text(&control), QStringLiteral("Save LOG"));
+  EXPECT_EQ(tips.DelayTime(), 300);
+  QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), QPoint(1, 1));
+  EXPECT_TRUE(tips.eventFilter(&control, &help)) << "the control's tip comes from the control";
+}
+
+TEST(PromptRecorderTest, NotesBoxesAndAnswersSaveDialogsInTurn) {
+  gui::PromptRecorder recorder;
+  gui::ScopedPrompts scope(recorder);
+  recorder.AnswerNextSave(QStringLiteral("/tmp/a.log"));
+  gui::ShowInvalidArgumentError(nullptr);
+  EXPECT_EQ(gui::Prompts().SaveFileName(nullptr, "p", ".log(*.log)", ""), QStringLiteral("/tmp/a.log"));
+  EXPECT_EQ(gui::Prompts().SaveFileName(nullptr, "p", ".log(*.log)", ""), std::nullopt);
+  ASSERT_EQ(recorder.messages().size(), 1u);
+  EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("The parameter is incorrect."));
+  EXPECT_EQ(recorder.messages()[0].icon, gui::BoxIcon::kStop);
+  EXPECT_EQ(recorder.messages()[0].caption, QStringLiteral("Packwatch"));
+  EXPECT_EQ(recorder.prompts().size(), 3u);
+}
+
+TEST(TerminationSignalsTest, SigtermBecomesACloseRequest) {
+  gui::TerminationSignals termination;
+  int requests = 0;
+  QObject::connect(&termination, &gui::TerminationSignals::requested, [&] { ++requests; });
+  EXPECT_FALSE(termination.wasRequested());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(termination.wasRequested()) << "known at once, before the event loop runs";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 2000));
+}
+
+}  // namespace

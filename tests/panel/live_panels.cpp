@@ -1,0 +1,169 @@
+// The machine's headers come before any Qt header: Qt's `slots` keyword would otherwise
+// rename a field of the machine state.
+#include "vnb/machine/ec_map.h"
+#include "vnb/machine/machine.h"
+#include "vnb/machine/segment.h"
+
+#include "tests/panel/live_panels.h"
+
+#include "hw/library_binding.h"
+#include "os/folders.h"
+#include "resources/resource_table.h"
+
+#include <QFrame>
+#include <QTest>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace panel_test {
+
+namespace {
+
+std::string MachineName() { return "packwatch-panel-" + std::to_string(getpid()); }
+
+void RemoveMachineAtExit() { vnb::Segment::Remove("/" + MachineName()); }
+
+}  // namespace
+
+std::string Vnbctl(const std::string& arguments) {
+  const std::string command = std::string(PACKWATCH_BIN_DIR) + "/vnbctl " + arguments + " 2>&1";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    pclose(pipe);
+  }
+  return output;
+}
+
+int SetPointWordInEc(std::size_t slot, bool throttleOn) {
+  const vnb::ec::BatteryMap& map = vnb::ec::MapOf(slot);
+  int word = 0;
+  for (const std::uint16_t address : {throttleOn ? map.throttleOnHi : map.throttleOffHi,
+                                      throttleOn ? map.throttleOnLo : map.throttleOffLo}) {
+    char argument[32];
+    std::snprintf(argument, sizeof argument, "ec read 0x%04X", address);
+    const std::string line = Vnbctl(argument);  // "0x066A: 0xFC\n"
+    unsigned value = 0;
+    if (std::sscanf(line.c_str(), "%*x: %x", &value) != 1) return -1;
+    word = word * 256 + static_cast<int>(value);
+  }
+  return word;
+}
+
+void WriteSetPointWordInEc(std::size_t slot, bool throttleOn, int word) {
+  const vnb::ec::BatteryMap& map = vnb::ec::MapOf(slot);
+  char argument[64];
+  std::snprintf(argument, sizeof argument, "ec write 0x%04X 0x%02X",
+                throttleOn ? map.throttleOnHi : map.throttleOffHi, (word >> 8) & 0xFF);
+  Vnbctl(argument);
+  std::snprintf(argument, sizeof argument, "ec write 0x%04X 0x%02X",
+                throttleOn ? map.throttleOnLo : map.throttleOffLo, word & 0xFF);
+  Vnbctl(argument);
+}
+
+LivePanels::LivePanels() {
+  // One machine per process, reset to a profile by each Start(): a library that stays mapped
+  // keeps attached to the machine it first met.
+  static const bool removalRegistered = std::atexit(RemoveMachineAtExit) == 0;
+  (void)removalRegistered;
+  chdir_ = std::make_unique<testing_support::ScopedChdir>(std::filesystem::canonical(cwd_.path()));
+  tmpEnv_ = std::make_unique<testing_support::ScopedEnv>("TMPDIR", tmp_.path().c_str());
+  runtimeEnv_ =
+      std::make_unique<testing_support::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.path().c_str());
+  vnbEnv_ = std::make_unique<testing_support::ScopedEnv>("PACKWATCH_VNB", MachineName().c_str());
+  os::RemovePrivateRunDirectory();
+  hw::SetResourceFinder(resources::FindResource);
+  std::string error;
+  machine_ = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
+}
+
+LivePanels::~LivePanels() {
+  Stop();
+  os::RemovePrivateRunDirectory();
+  hw::SetResourceFinder(nullptr);
+  machine_.reset();
+  vnbEnv_.reset();
+  runtimeEnv_.reset();
+  tmpEnv_.reset();
+  chdir_.reset();
+}
+
+void LivePanels::Stop() {
+  // The worker goes first; refreshes it queued for the panels are dropped with the queue.
+  session_.reset();
+  if (queue_ != nullptr) queue_->Close();
+  panels_[0] = panels_[1] = nullptr;
+  window_.reset();
+  queue_.reset();
+}
+
+std::string LivePanels::Start(const char* profile) {
+  Stop();
+  if (machine_ == nullptr) return "the virtual notebook cannot be opened";
+  std::string error;
+  if (!machine_->SelectProfile(profile, &error)) return error;
+  if (!machine_->SetSpeed(0.0, &error)) return error;
+  machine_->AdvanceSimulated(600.0);
+  // A model step still owed from before the clock stopped happens now, not between reads.
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  { vnb::Session settle(*machine_, vnb::HostRequest::kObserve); }
+
+  queue_ = std::make_unique<gui::UiQueue>();
+  session_ = std::make_unique<session::ProgramSession>(*this);
+  if (!session_->ProbeBackends()) return "ProbeBackends failed";
+  if (!session_->StartWorker()) return "StartWorker failed";
+  if (!session_->CheckEcIdentity().valid) return "CheckEcIdentity failed";
+
+  // Two frames one above the other, each resized to its panel as the main window does.
+  window_ = std::make_unique<QWidget>();
+  int top = 4;
+  for (int index = 0; index < 2; ++index) {
+    auto* frame = new QFrame(window_.get());
+    frame->move(4, top);
+    auto* panel = new app::CBat(frame);
+    panel->show();
+    frame->resize(panel->size());
+    top += frame->height() + 4;
+    panel->SetRecord(&session_->batteryInfo[index]);
+    panel->SetTitle(QStringLiteral("Battry %1").arg(index + 1));
+    session_->InitThrottleSetPoints(index);
+    panel->ShowThrottleSetPoints();
+    panel->SetCycleCountReadable(&session_->cycleCountReadable);
+    panel->ApplyPresence();
+    panels_[index] = panel;
+  }
+  window_->resize(panels_[0]->width() + 8, top);
+  window_->show();
+  return "";
+}
+
+bool LivePanels::RefreshOnce() {
+  const int wanted = refreshes_ + 2;
+  session_->RequestRefresh();
+  return QTest::qWaitFor([&] { return refreshes_ >= wanted; }, 10000);
+}
+
+void LivePanels::BatteryRefreshed(int index) {
+  queue_->Post([this, index] {
+    if (panels_[index] != nullptr) panels_[index]->Refresh();
+    ++refreshes_;
+  });
+}
+
+void LivePanels::ShowMessage(std::wstring text, std::wstring, bool) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  messages_.push_back(std::move(text));
+}
+
+std::vector<std::wstring> LivePanels::sessionMessages() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return messages_;
+}
+
+}  // namespace panel_test

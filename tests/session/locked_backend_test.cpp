@@ -1,0 +1,81 @@
+// The EC lock: calls into the accessor and the battery object from two threads never overlap,
+// and the layout settings reach the wrapped objects.
+#include "session/locked_backend.h"
+
+#include "battery/battery_address_table.h"
+#include "battery/battery_i2c_func.h"
+#include "hw/ec_basic_i2c.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Counts calls that found another call still inside.
+struct OverlapProbe {
+  void Enter() {
+    if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    inside.fetch_sub(1);
+  }
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+};
+
+class ProbeBattery final : public battery::BatteryI2CFunc {
+ public:
+  explicit ProbeBattery(OverlapProbe& probe) : probe_(probe) {}
+  std::uint16_t GetVoltage(std::uint8_t) override { probe_.Enter(); return 11000; }
+  std::uint16_t GetS3Voltage() override { probe_.Enter(); return 12000; }
+
+ private:
+  OverlapProbe& probe_;
+};
+
+class ProbeEc final : public hw::EcBasicI2c {
+ public:
+  explicit ProbeEc(OverlapProbe& probe) : probe_(probe) {}
+  std::uint8_t ReadByte(std::uint16_t) override { probe_.Enter(); return 0x5A; }
+
+ private:
+  OverlapProbe& probe_;
+};
+
+TEST(LockedBackend, CallsFromTwoThreadsThroughEitherObjectNeverOverlap) {
+  OverlapProbe probe;
+  std::mutex ecLock;
+  session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock);
+  session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock);
+  constexpr int kCalls = 150;
+  std::thread worker([&] {
+    for (int i = 0; i < kCalls; ++i) EXPECT_EQ(pack.GetVoltage(0), 11000);
+  });
+  for (int i = 0; i < kCalls; ++i) {
+    EXPECT_EQ(ec.ReadByte(0x2000), 0x5A);
+    EXPECT_EQ(pack.GetS3Voltage(), 12000);
+  }
+  worker.join();
+  EXPECT_EQ(probe.overlaps.load(), 0);
+}
+
+TEST(LockedBackend, LayoutSettingsReachTheWrappedObjects) {
+  std::mutex ecLock;
+  auto inner = std::make_unique<battery::BatteryI2CFunc>();
+  battery::BatteryI2CFunc* innerBattery = inner.get();
+  session::LockedBattery pack(std::move(inner), ecLock);
+  pack.SetAddressing(1, battery::kAddressTableC);
+  EXPECT_EQ(innerBattery->alternateMap, 1);
+  EXPECT_EQ(innerBattery->addressTable, battery::kAddressTableC);
+  EXPECT_EQ(pack.addressTable, battery::kAddressTableC);
+
+  session::LockedEcBasic ec(std::make_unique<hw::EcBasicI2c>(), ecLock);
+  ec.SetAlternateMap(1);
+  EXPECT_EQ(ec.Exclusive([](hw::IEcBasic& accessor) { return accessor.alternateMap; }), 1);
+}
+
+}  // namespace

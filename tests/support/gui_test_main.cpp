@@ -1,0 +1,12 @@
+// Entry point of every window test: the offscreen platform (set before QApplication, an empty
+// variable would make Qt try X11) and one application object for all tests of the run.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Packwatch");
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
