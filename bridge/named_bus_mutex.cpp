@@ -1,27 +1,15 @@
 #include "bridge/named_bus_mutex.h"
 
-#include <fcntl.h>
+#include "abi/named_lock_file.h"
+
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <thread>
 
 namespace bridge {
-
-std::string NamedLockPath(const std::string& name) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    struct stat folder {};
-    if (stat(runtime, &folder) == 0 && S_ISDIR(folder.st_mode)) {
-      return std::string(runtime) + "/packwatch-" + name + ".lock";
-    }
-  }
-  return "/tmp/packwatch-" + std::to_string(getuid()) + "-" + name + ".lock";
-}
 
 NamedBusMutex::NamedBusMutex(std::string name) : name_(std::move(name)) { EnsureOpen(); }
 
@@ -36,23 +24,15 @@ bool NamedBusMutex::EnsureOpen() {
     close(fd_);  // the inherited description; the parent's lock is untouched
     fd_ = -1;
   }
-  const std::string path = NamedLockPath(name_);
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  // A lock file planted by someone else, or anything but a plain file, is not ours to use.
-  struct stat file {};
-  if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != getuid()) {
-    close(fd);
-    return false;
-  }
-  fd_ = fd;
+  fd_ = contract::OpenNamedLockFile(name_);
+  if (fd_ < 0) return false;
   opener_ = self;
   return true;
 }
 
 bool NamedBusMutex::Acquire(std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + timeout;
+  const Clock::time_point deadline = contract::LockDeadline(timeout);
   {
     std::unique_lock<std::mutex> lock(turn_);
     if (!turnFree_.wait_until(lock, deadline, [this] { return !busy_; })) return false;

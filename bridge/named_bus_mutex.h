@@ -1,5 +1,5 @@
-// A mutex shared by every process of the user under one name: an flock on a lock file in the
-// per-user runtime directory, plus a process mutex because flock belongs to an open file
+// A mutex shared by every process of the user under one name: an flock on its lock file
+// (abi/named_lock_file.h), plus a process mutex because flock belongs to an open file
 // description and so cannot tell the threads of one process apart. The kernel drops the flock
 // when its holder dies; the file itself is never removed, so every process locks the same inode.
 #pragma once
@@ -13,10 +13,6 @@
 #include "bridge/bus_lock.h"
 
 namespace bridge {
-
-// "$XDG_RUNTIME_DIR/packwatch-<name>.lock" when that variable names an existing absolute folder,
-// else "/tmp/packwatch-<uid>-<name>.lock" (the naming of the program's own named mutexes).
-std::string NamedLockPath(const std::string& name);
 
 class NamedBusMutex final : public BusLock {
  public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "vnb/hub/hub_ops.h"
+#include "abi/hub_ops.h"
 
 namespace bridge {
 

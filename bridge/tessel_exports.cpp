@@ -7,7 +7,7 @@
 #include "bridge/bridge.h"
 #include "bridge/hub_platform_ops.h"
 #include "bridge/named_bus_mutex.h"
-#include "hw/bridge_library_abi.h"
+#include "abi/bridge_library.h"
 
 namespace {
 
@@ -73,10 +73,6 @@ TESSEL_EXPORT void GetI2CDevice(char (*paths)[260], std::uint32_t* addresses) {
 }
 
 // The exports must keep the signatures the program binds them with.
-static_assert(std::is_same_v<decltype(&GetECRAM), BridgeGetEcRamFn>);
-static_assert(std::is_same_v<decltype(&SetI2CDevice), BridgeSetI2cDeviceFn>);
-static_assert(std::is_same_v<decltype(&ReadECRAM), BridgeReadEcRamFn>);
-static_assert(std::is_same_v<decltype(&WriteECRAM), BridgeWriteEcRamFn>);
-static_assert(std::is_same_v<decltype(&ReleaseECRAM), BridgeReleaseEcRamFn>);
-static_assert(std::is_same_v<decltype(&InitI2CDevice), BridgeInitI2cDeviceFn>);
-static_assert(std::is_same_v<decltype(&GetI2CDevice), BridgeGetI2cDeviceFn>);
+#define TESSEL_CHECK_TYPE(name, type) static_assert(std::is_same_v<decltype(&name), type>);
+PACKWATCH_BRIDGE_LIBRARY_EXPORTS(TESSEL_CHECK_TYPE, TESSEL_CHECK_TYPE)
+#undef TESSEL_CHECK_TYPE

@@ -27,6 +27,8 @@ endfunction()
 function(packwatch_test target)
   add_executable(${target} ${ARGN})
   packwatch_warnings(${target})
+  # Tests may include anything of the tree (tests/layering checks what they include).
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE PACKWATCH_BIN_DIR="${PACKWATCH_BIN_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
@@ -43,4 +45,24 @@ function(packwatch_gui_test target)
   target_compile_definitions(${target} PRIVATE PACKWATCH_BIN_DIR="${PACKWATCH_BIN_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TSAN_OPTIONS=ignore_noninstrumented_modules=1;QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# A folder's own headers and nothing else of the source tree: `#include "<folder>/x.h"` resolves
+# through a link in the build tree that shows that one folder, so a target sees the headers of
+# exactly the folders it links (tests/layering checks the includes themselves).
+function(packwatch_folder_headers target scope folder)
+  set(root ${CMAKE_BINARY_DIR}/include/${folder})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  if(NOT EXISTS ${root}/${folder})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# A library of one folder, named packwatch_<folder>, that sees its own headers and exports them.
+function(packwatch_library folder kind)
+  add_library(packwatch_${folder} ${kind} ${ARGN})
+  packwatch_folder_headers(packwatch_${folder} PUBLIC ${folder})
+  packwatch_warnings(packwatch_${folder})
 endfunction()

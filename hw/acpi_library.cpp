@@ -1,29 +1,20 @@
 #include "hw/acpi_library.h"
 
-#include "hw/library_binding.h"
+#include "abi/carried_libraries.h"
 #include "os/written_files.h"
 
 #include <sys/stat.h>
-
-#include <type_traits>
 
 namespace hw {
 
 namespace {
 
-constexpr int kAcpiLibraryResourceId = 133;
-constexpr int kRuntimeLibraryResourceId = 131;
 constexpr std::string_view kAcpiLibraryFile = "Sorrel.dll";
 constexpr std::string_view kRuntimeLibraryFile = "msvcr100.dll";
 
-#define PACKWATCH_ACPI_NAME(name) #name,
-constexpr std::string_view kNames[] = {"GetZYLACPIDeviceTypeEx", "InitializeZYLACPIDeviceEx",
-                                       "One_WMIMethod_INTEx",
-                                       PACKWATCH_ACPI_UNUSED_EXPORTS(PACKWATCH_ACPI_NAME)};
-#undef PACKWATCH_ACPI_NAME
+constexpr std::string_view kNames[] = {
+    PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_EXPORT_NAME, PACKWATCH_EXPORT_NAME)};
 static_assert(std::size(kNames) == 3 + std::size(AcpiLibraryTable{}.unused));
-
-AcpiLibraryState g_state;
 
 bool EntryExists(const std::filesystem::path& path) {
   struct stat st {};
@@ -35,21 +26,24 @@ bool IsRegularFile(const std::filesystem::path& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool TryCurrentFolder(AcpiLoadWay way) {
-  g_state.path = CurrentFolderPath(kAcpiLibraryFile);
-  g_state.writtenCopy = false;
-  os::LibraryHandle module = LoadAndBind(g_state.path, BindAcpiLibrary);
-  if (module == nullptr) return false;
-  g_state.module = module;
-  g_state.way = way;
+bool Loaded(AcpiLibraryBinding& binding, os::LibraryHandle module, AcpiLoadWay way) {
+  binding.library.module = module;
+  binding.library.unbind = ClearAcpiLibrary;
+  binding.way = way;
   return true;
 }
 
-bool TryWrittenCopy(std::string_view randomFileName, AcpiLoadWay way) {
-  g_state.path = TempFolderPath(randomFileName);
-  g_state.writtenCopy = true;
-  if (!WriteResourceToFile(g_state.path, kAcpiLibraryResourceId, "DLL")) {
-    g_state.writtenCopy = false;
+bool TryCurrentFolder(AcpiLibraryBinding& binding, AcpiLoadWay way) {
+  binding.library.path = CurrentFolderPath(kAcpiLibraryFile);
+  binding.library.keepFile = 1;
+  os::LibraryHandle module = LoadAndBind(binding.library.path, BindAcpiLibrary);
+  return module != nullptr && Loaded(binding, module, way);
+}
+
+bool TryWrittenCopy(AcpiLibraryBinding& binding, std::string_view randomFileName, AcpiLoadWay way) {
+  binding.library.path = TempFolderPath(randomFileName);
+  binding.library.keepFile = 1;
+  if (!WriteResourceToFile(binding.library.path, contract::kAcpiLibraryResource, contract::kLibraryResourceType)) {
     return false;
   }
   // A library in the current directory finds its runtime there; a copy in the private
@@ -57,17 +51,15 @@ bool TryWrittenCopy(std::string_view randomFileName, AcpiLoadWay way) {
   os::LibraryHandle runtime = nullptr;
   const std::filesystem::path runtimePath = CurrentFolderPath(kRuntimeLibraryFile);
   if (IsRegularFile(runtimePath)) runtime = os::LoadLibraryAt(runtimePath);
-  os::LibraryHandle module = LoadAndBind(g_state.path, BindAcpiLibrary);
+  os::LibraryHandle module = LoadAndBind(binding.library.path, BindAcpiLibrary);
   if (module == nullptr) {
     os::FreeLibrary(runtime);
-    os::RemoveWrittenFile(g_state.path);  // a copy that does not load is deleted at once
-    g_state.writtenCopy = false;
+    os::RemoveWrittenFile(binding.library.path);  // a copy that does not load is deleted at once
     return false;
   }
-  g_state.module = module;
-  g_state.runtimeModule = runtime;
-  g_state.way = way;
-  return true;
+  binding.library.keepFile = 0;
+  binding.runtimeModule = runtime;
+  return Loaded(binding, module, way);
 }
 
 }  // namespace
@@ -80,25 +72,7 @@ AcpiLibraryTable& AcpiLibrary() {
 std::span<const std::string_view> AcpiLibraryNames() { return kNames; }
 
 bool BindAcpiLibrary(SymbolLookup lookup, void* context) {
-  AcpiLibraryTable bound;
-  bool complete = true;
-  std::size_t index = 0;
-  auto take = [&](auto& entry) {
-    const std::string name(kNames[index++]);
-    void* address = lookup(context, name.c_str());
-    if (address == nullptr) complete = false;
-    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(address);
-  };
-  take(bound.GetZYLACPIDeviceTypeEx);
-  take(bound.InitializeZYLACPIDeviceEx);
-  take(bound.One_WMIMethod_INTEx);
-  for (auto& entry : bound.unused) take(entry);
-  if (!complete) {
-    ClearAcpiLibrary();
-    return false;
-  }
-  AcpiLibrary() = bound;
-  return true;
+  return BindExports(AcpiLibrary(), lookup, context);
 }
 
 void ClearAcpiLibrary() { AcpiLibrary() = AcpiLibraryTable{}; }
@@ -113,37 +87,31 @@ std::uint32_t InitializeAcpiDevice() {
   return initialize != nullptr ? initialize(0) : 0;
 }
 
-const AcpiLibraryState& AcpiLibraryLoadState() { return g_state; }
-
-bool LoadAcpiLibrary(std::string_view randomFileName, IMessageSink& messages) {
-  if (g_state.module != nullptr) return true;  // loaded once per run
-  g_state.way = AcpiLoadWay::kNone;
-  if (TryCurrentFolder(AcpiLoadWay::kCurrentFolder)) return true;
-  if (TryWrittenCopy(randomFileName, AcpiLoadWay::kWrittenCopy)) return true;
+bool LoadAcpiLibrary(AcpiLibraryBinding& binding, std::string_view randomFileName,
+                     IMessageSink& messages) {
+  if (binding.library.module != nullptr) return true;  // loaded once per run
+  binding.way = AcpiLoadWay::kNone;
+  if (TryCurrentFolder(binding, AcpiLoadWay::kCurrentFolder)) return true;
+  if (TryWrittenCopy(binding, randomFileName, AcpiLoadWay::kWrittenCopy)) return true;
   // The library in the current directory may lack only its runtime: put the carried runtime
   // beside it, but never over a file of that name that is already there.
   const std::filesystem::path runtimePath = CurrentFolderPath(kRuntimeLibraryFile);
   if (!runtimePath.empty() && !EntryExists(runtimePath)) {
-    WriteResourceToFile(runtimePath, kRuntimeLibraryResourceId, "DLL");
+    WriteResourceToFile(runtimePath, contract::kRuntimeLibraryResource, contract::kLibraryResourceType);
   }
-  if (TryCurrentFolder(AcpiLoadWay::kCurrentFolderWithRuntime)) return true;
-  if (TryWrittenCopy(randomFileName, AcpiLoadWay::kWrittenCopyAgain)) return true;
+  if (TryCurrentFolder(binding, AcpiLoadWay::kCurrentFolderWithRuntime)) return true;
+  if (TryWrittenCopy(binding, randomFileName, AcpiLoadWay::kWrittenCopyAgain)) return true;
   ClearAcpiLibrary();
   messages.ShowMessage(kAcpiLoadErrorText, kAcpiLoadErrorCaption);
   return false;
 }
 
-void UnloadAcpiLibrary() {
-  if (g_state.module != nullptr) {
-    ClearAcpiLibrary();
-    os::FreeLibrary(g_state.module);
-    g_state.module = nullptr;
-  }
-  os::FreeLibrary(g_state.runtimeModule);
-  g_state.runtimeModule = nullptr;
-  if (g_state.writtenCopy) os::RemoveWrittenFile(g_state.path);
-  g_state.writtenCopy = false;
-  g_state.way = AcpiLoadWay::kNone;
+void UnloadAcpiLibrary(AcpiLibraryBinding& binding) {
+  UnloadLibrary(binding.library);
+  binding.library.keepFile = 1;
+  os::FreeLibrary(binding.runtimeModule);
+  binding.runtimeModule = nullptr;
+  binding.way = AcpiLoadWay::kNone;
 }
 
 }  // namespace hw

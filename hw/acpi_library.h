@@ -2,8 +2,9 @@
 // being loaded, and its release.
 #pragma once
 
-#include "hw/acpi_library_abi.h"
-#include "hw/ec_library.h"
+#include "abi/acpi_library.h"
+#include "hw/export_binding.h"
+#include "hw/library_binding.h"
 #include "os/library.h"
 
 #include <cstdint>
@@ -17,11 +18,23 @@ struct AcpiLibraryTable {
   AcpiGetDeviceTypeFn GetZYLACPIDeviceTypeEx = nullptr;
   AcpiInitializeFn InitializeZYLACPIDeviceEx = nullptr;
   AcpiOneWmiMethodIntFn One_WMIMethod_INTEx = nullptr;
-  // Bound but never called, in the order of PACKWATCH_ACPI_UNUSED_EXPORTS.
+  // Bound but never called, in the order of PACKWATCH_ACPI_LIBRARY_EXPORTS.
   AcpiUnusedFn unused[7] = {};
 };
 
 AcpiLibraryTable& AcpiLibrary();
+
+// Visits every entry with its export name, in the order of PACKWATCH_ACPI_LIBRARY_EXPORTS.
+template <typename Visit>
+void ForEachExport(AcpiLibraryTable& table, Visit&& visit) {
+  std::size_t slot = 0;
+#define PACKWATCH_VISIT_CALLED(name, type) visit(table.name, #name);
+#define PACKWATCH_VISIT_UNUSED(name, type) visit(table.unused[slot++], #name);
+  PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_VISIT_CALLED, PACKWATCH_VISIT_UNUSED)
+#undef PACKWATCH_VISIT_CALLED
+#undef PACKWATCH_VISIT_UNUSED
+}
+
 // Every one of the ten names, the three called first.
 std::span<const std::string_view> AcpiLibraryNames();
 // Binds all ten names; false, leaving the table empty, when any is missing.
@@ -53,24 +66,25 @@ enum class AcpiLoadWay {
   kWrittenCopyAgain,          // 4: the carried copy written once more
 };
 
-struct AcpiLibraryState {
-  os::LibraryHandle module = nullptr;
-  std::filesystem::path path;  // the file loaded, or last tried
-  bool writtenCopy = false;    // the loaded file is a copy this run wrote: deleted at unload
+// The caller's hold on the loaded library. `library.keepFile` is 0 when the loaded file is a
+// copy this run wrote (deleted at unload).
+struct AcpiLibraryBinding {
+  LibraryBinding library;
   AcpiLoadWay way = AcpiLoadWay::kNone;
   // The current directory's msvcr100.dll, loaded ahead of a written copy so the copy finds its
   // runtime there as a library in the current directory would.
   os::LibraryHandle runtimeModule = nullptr;
 };
-const AcpiLibraryState& AcpiLibraryLoadState();
 
 // Tries the four ways in order and binds the ten names of the first library that loads with
 // all of them. When none does, shows "Sorrel.dll Loading Error !!" (caption "Error") through
-// `messages` and leaves the table empty. True when a library was loaded.
-bool LoadAcpiLibrary(std::string_view randomFileName, IMessageSink& messages);
+// `messages` and leaves the table empty. True when a library was loaded; a binding that holds
+// a library already is kept as it is.
+bool LoadAcpiLibrary(AcpiLibraryBinding& binding, std::string_view randomFileName,
+                     IMessageSink& messages);
 
 // Releases the library and empties the table; deletes the loaded file when it is a copy this
 // run wrote. A msvcr100.dll written into the current directory stays.
-void UnloadAcpiLibrary();
+void UnloadAcpiLibrary(AcpiLibraryBinding& binding);
 
 }  // namespace hw

@@ -1,7 +1,5 @@
 #include "hw/bridge_library.h"
 
-#include <type_traits>
-
 namespace hw {
 
 BridgeLibraryTable& BridgeLibrary() {
@@ -10,24 +8,7 @@ BridgeLibraryTable& BridgeLibrary() {
 }
 
 bool BindBridgeLibrary(SymbolLookup lookup, void* context) {
-  BridgeLibraryTable bound;
-  bool complete = true;
-  auto take = [&](auto& entry, const char* name) {
-    void* address = lookup(context, name);
-    if (address == nullptr) complete = false;
-    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(address);
-  };
-  take(bound.GetECRAM, "GetECRAM");
-  take(bound.ReadECRAM, "ReadECRAM");
-  take(bound.WriteECRAM, "WriteECRAM");
-  take(bound.SetI2CDevice, "SetI2CDevice");
-  take(bound.ReleaseECRAM, "ReleaseECRAM");
-  if (!complete) {
-    ClearBridgeLibrary();
-    return false;
-  }
-  BridgeLibrary() = bound;
-  return true;
+  return BindExports(BridgeLibrary(), lookup, context);
 }
 
 void ClearBridgeLibrary() { BridgeLibrary() = BridgeLibraryTable{}; }

@@ -2,8 +2,8 @@
 // uses, each empty until bound by name.
 #pragma once
 
-#include "hw/bridge_library_abi.h"
-#include "hw/ec_library.h"
+#include "abi/bridge_library.h"
+#include "hw/export_binding.h"
 
 namespace hw {
 
@@ -16,6 +16,14 @@ struct BridgeLibraryTable {
 };
 
 BridgeLibraryTable& BridgeLibrary();
+
+// Visits the five bound entries with their export names.
+template <typename Visit>
+void ForEachExport(BridgeLibraryTable& table, Visit&& visit) {
+#define PACKWATCH_VISIT_BOUND(name, type) visit(table.name, #name);
+  PACKWATCH_BRIDGE_LIBRARY_EXPORTS(PACKWATCH_VISIT_BOUND, PACKWATCH_EXPORT_SKIP)
+#undef PACKWATCH_VISIT_BOUND
+}
 
 // Binds the five names; false (table left empty) when any is missing.
 bool BindBridgeLibrary(SymbolLookup lookup, void* context);

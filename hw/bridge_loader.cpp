@@ -1,14 +1,9 @@
 #include "hw/bridge_loader.h"
 
+#include "abi/carried_libraries.h"
 #include "hw/bridge_library.h"
 
 namespace hw {
-
-namespace {
-
-constexpr int kBridgeLibraryResourceId = 150;
-
-}  // namespace
 
 bool BindBridgeExports(const LibraryBinding& binding) {
   if (binding.module == nullptr) {
@@ -19,8 +14,10 @@ bool BindBridgeExports(const LibraryBinding& binding) {
 }
 
 bool LoadBridgeLibrary(LibraryBinding& binding, std::string_view randomFileName) {
-  const CarriedLibrary library{ResFolderPath("TesselDll.dll"), kBridgeLibraryResourceId, BindBridgeLibrary,
-                               ClearBridgeLibrary};
+  const CarriedLibrary library{.inPlace = ResFolderPath("TesselDll.dll"),
+                               .resourceId = contract::kBridgeLibraryResource,
+                               .bind = BindBridgeLibrary,
+                               .unbind = ClearBridgeLibrary};
   return LoadInPlaceOrCarried(binding, library, randomFileName);
 }
 

@@ -1,6 +1,5 @@
 #include "hw/ec_library.h"
 
-#include "hw/ec_library_names.h"
 
 #include <array>
 #include <cstdlib>
@@ -9,12 +8,10 @@
 namespace hw {
 namespace {
 
-#define PACKWATCH_NAME_OF_CALLED(name, type) #name,
-#define PACKWATCH_NAME_OF_UNUSED(name) #name,
-constexpr std::string_view kCalledNames[] = {PACKWATCH_EC_CALLED_EXPORTS(PACKWATCH_NAME_OF_CALLED)};
-constexpr std::string_view kUnusedNames[] = {PACKWATCH_EC_UNUSED_EXPORTS(PACKWATCH_NAME_OF_UNUSED)};
-#undef PACKWATCH_NAME_OF_CALLED
-#undef PACKWATCH_NAME_OF_UNUSED
+constexpr std::string_view kCalledNames[] = {
+    PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_NAME, PACKWATCH_EXPORT_SKIP)};
+constexpr std::string_view kUnusedNames[] = {
+    PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, PACKWATCH_EXPORT_NAME)};
 
 static_assert(std::size(kUnusedNames) == std::size(EcLibraryTable{}.unused));
 
@@ -29,26 +26,7 @@ std::span<const std::string_view> EcLibraryCalledNames() { return kCalledNames; 
 std::span<const std::string_view> EcLibraryUnusedNames() { return kUnusedNames; }
 
 bool BindEcLibrary(SymbolLookup lookup, void* context) {
-  EcLibraryTable bound;
-  bool complete = true;
-  auto take = [&](auto& entry, const char* name) {
-    void* address = lookup(context, name);
-    if (address == nullptr) complete = false;
-    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(address);
-  };
-#define PACKWATCH_BIND_CALLED(name, type) take(bound.name, #name);
-  PACKWATCH_EC_CALLED_EXPORTS(PACKWATCH_BIND_CALLED)
-#undef PACKWATCH_BIND_CALLED
-  std::size_t slot = 0;
-#define PACKWATCH_BIND_UNUSED(name) take(bound.unused[slot++], #name);
-  PACKWATCH_EC_UNUSED_EXPORTS(PACKWATCH_BIND_UNUSED)
-#undef PACKWATCH_BIND_UNUSED
-  if (!complete) {
-    ClearEcLibrary();
-    return false;
-  }
-  EcLibrary() = bound;
-  return true;
+  return BindExports(EcLibrary(), lookup, context);
 }
 
 void ClearEcLibrary() { EcLibrary() = EcLibraryTable{}; }

@@ -2,8 +2,10 @@
 // empty until bound by name.
 #pragma once
 
-#include "hw/ec_library_abi.h"
+#include "abi/ec_library.h"
+#include "hw/export_binding.h"
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -34,9 +36,18 @@ std::span<const std::string_view> EcLibraryCalledNames();
 // Export names of the entries that are bound but never called, in the order of `unused`.
 std::span<const std::string_view> EcLibraryUnusedNames();
 
-// Binds every name through `lookup` (name -> address or null). Returns false, leaving the
-// table empty, when any name is missing: a call must never go through an empty entry.
-using SymbolLookup = void* (*)(void* context, const char* name);
+// Visits every entry with its export name, in the order of PACKWATCH_EC_LIBRARY_EXPORTS.
+template <typename Visit>
+void ForEachExport(EcLibraryTable& table, Visit&& visit) {
+  std::size_t slot = 0;
+#define PACKWATCH_VISIT_CALLED(name, type) visit(table.name, #name);
+#define PACKWATCH_VISIT_UNUSED(name, type) visit(table.unused[slot++], #name);
+  PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_VISIT_CALLED, PACKWATCH_VISIT_UNUSED)
+#undef PACKWATCH_VISIT_CALLED
+#undef PACKWATCH_VISIT_UNUSED
+}
+
+// Binds every name through `lookup`; false, leaving the table empty, when any is missing.
 bool BindEcLibrary(SymbolLookup lookup, void* context);
 void ClearEcLibrary();
 

@@ -1,5 +1,6 @@
 #include "hw/library_binding.h"
 
+#include "abi/carried_libraries.h"
 #include "os/folders.h"
 #include "os/written_files.h"
 
@@ -12,8 +13,6 @@ namespace hw {
 
 namespace {
 
-constexpr int kEcLibraryResourceId = 129;
-constexpr std::string_view kResourceType = "DLL";
 
 std::atomic<ResourceFinder> g_resourceFinder{nullptr};
 
@@ -93,7 +92,7 @@ bool LoadInPlaceOrCarried(LibraryBinding& binding, const CarriedLibrary& library
   }
   binding.path = TempFolderPath(randomFileName);
   binding.keepFile = 0;
-  if (!WriteResourceToFile(binding.path, library.resourceId, kResourceType)) return false;
+  if (!WriteResourceToFile(binding.path, library.resourceId, contract::kLibraryResourceType)) return false;
   if (os::LibraryHandle module = LoadAndBind(binding.path, library.bind)) {
     binding.module = module;
     binding.unbind = library.unbind;
@@ -105,7 +104,10 @@ bool LoadInPlaceOrCarried(LibraryBinding& binding, const CarriedLibrary& library
 }
 
 bool LoadEcLibrary(LibraryBinding& binding, std::string_view randomFileName) {
-  const CarriedLibrary library{ResFolderPath("Brantel.dll"), kEcLibraryResourceId, BindEcLibrary, ClearEcLibrary};
+  const CarriedLibrary library{.inPlace = ResFolderPath("Brantel.dll"),
+                               .resourceId = contract::kEcLibraryResource,
+                               .bind = BindEcLibrary,
+                               .unbind = ClearEcLibrary};
   if (!LoadInPlaceOrCarried(binding, library, randomFileName)) return false;
   EcLibrary().SetBufResizeCallback(EcBufferResize);
   return true;

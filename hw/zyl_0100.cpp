@@ -1,6 +1,6 @@
 #include "hw/zyl_0100.h"
 
-#include "hw/hotkey_device_abi.h"
+#include "abi/hotkey_device.h"
 #include "hw/zyl_wrapper_factory.h"
 #include "os/object_service.h"
 
@@ -18,11 +18,11 @@ CZyl0100::~CZyl0100() {
 
 std::uint32_t CZyl0100::Execute() {
   void* object = nullptr;
-  if (!os::Succeeded(os::CreateInstance(kHotKeyDeviceClassId, kHotKeyDeviceInterfaceId, &object)) ||
+  if (!os::Succeeded(os::CreateInstance(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object)) ||
       object == nullptr) {
     return 0;
   }
-  auto* device = static_cast<IHotKeyAcpiDevice*>(object);
+  auto* device = static_cast<contract::IHotKeyAcpiDevice*>(object);
   std::uint32_t result = 0;
   device->ExecuteAcpiBuffer(acpiBuffer, &result);
   device->Release();

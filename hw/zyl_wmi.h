@@ -2,7 +2,7 @@
 // is mapped from its physical address through the EC library.
 #pragma once
 
-#include "hw/ec_library_abi.h"
+#include "abi/ec_library.h"
 #include "hw/zyl_wrapper.h"
 
 namespace hw {

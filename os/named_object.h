@@ -1,11 +1,9 @@
-// System-wide named mutexes: one lock file per name in the per-user runtime directory, locked
-// with flock. The kernel drops the lock when the holder exits or dies, so a crashed process
-// never keeps the name taken. Lock files are never deleted: deleting one would let two
-// processes lock two different files of the same name.
+// System-wide named mutexes: one lock file per name (abi/named_lock_file.h), locked with flock.
+// The kernel drops the lock when the holder exits or dies, so a crashed process never keeps the
+// name taken.
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <string_view>
 
 namespace os {
@@ -26,10 +24,6 @@ class NamedMutex {
   bool LockFor(std::chrono::milliseconds timeout);
   void Unlock();
   bool IsLocked() const { return locked_; }
-
-  // $XDG_RUNTIME_DIR/packwatch-<name>.lock, or /tmp/packwatch-<uid>-<name>.lock when that variable
-  // does not name an existing absolute folder.
-  static std::filesystem::path LockFilePath(std::string_view name);
 
  private:
   int fd_ = -1;

@@ -1,4 +1,5 @@
-// The program's own resources, found by id and type.
+// The program's own resources, found by id and type. The carried libraries' ids and type are
+// those of abi/carried_libraries.h.
 #pragma once
 
 #include <cstdint>
@@ -6,12 +7,6 @@
 #include <string_view>
 
 namespace resources {
-
-inline constexpr int kBridgeLibraryResource = 150;     // TesselDll.dll
-inline constexpr int kEcLibraryResource = 129;         // Brantel.dll
-inline constexpr int kRuntimeLibraryResource = 131;    // msvcr100.dll
-inline constexpr int kAcpiLibraryResource = 133;       // Sorrel.dll
-inline constexpr std::string_view kLibraryResourceType = "DLL";
 
 struct ResourceEntry {
   int id;

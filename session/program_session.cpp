@@ -109,7 +109,7 @@ bool ProgramSession::ProbeBackends() {
 
   HostMessageSink messages(host_);
   acpiLibraryTried = true;
-  acpiLibraryLoaded = hw::LoadAcpiLibrary(names.acpiLibrary, messages);
+  acpiLibraryLoaded = hw::LoadAcpiLibrary(acpiLibraryBinding, names.acpiLibrary, messages);
   cycleCountReadable = hw::InitializeAcpiDevice() != 0 ? 1 : 0;
   return true;
 }
@@ -396,7 +396,7 @@ void ProgramSession::UnloadEcDriver() {
 void ProgramSession::ReleaseAcpiLibrary() {
   if (acpiReleased_) return;
   acpiReleased_ = true;
-  if (acpiLibraryTried) hw::UnloadAcpiLibrary();
+  if (acpiLibraryTried) hw::UnloadAcpiLibrary(acpiLibraryBinding);
 }
 
 void ProgramSession::FreeBackend() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "battery/smbus_clock.h"
+#include "hw/acpi_library.h"
 #include "hw/library_binding.h"
 #include "hw/zyl_wrapper.h"
 #include "interp/battery_record.h"
@@ -137,6 +138,7 @@ class ProgramSession {
   std::uint8_t readStaticInfo[2] = {1, 1};  // worker only, after start-up
   hw::LibraryBinding bridgeBinding;
   hw::LibraryBinding ecLibraryBinding;
+  hw::AcpiLibraryBinding acpiLibraryBinding;
   powerwiz::PowerWizData powerWizData;  // user-interface thread
   std::uint8_t cycleCountReadable = 0;
   std::uint8_t workerStarted = 0;

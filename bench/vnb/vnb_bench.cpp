@@ -1,6 +1,6 @@
 // What the virtual notebook costs the program per call: one EC RAM byte read through
 // Brantel.dll, and one SMBus word sequence (six extended commands, without the 5 ms pause).
-#include "hw/ec_library_abi.h"
+#include "abi/ec_library.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>

@@ -3,6 +3,8 @@
 // link planted at its path.
 #include "bridge/named_bus_mutex.h"
 
+#include "abi/named_lock_file.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,7 +23,7 @@
 namespace {
 
 using bridge::NamedBusMutex;
-using bridge::NamedLockPath;
+using contract::NamedLockFilePath;
 using namespace std::chrono_literals;
 
 // Points XDG_RUNTIME_DIR at a private folder for the test and restores it afterwards.
@@ -42,7 +44,7 @@ class NamedBusMutexTest : public ::testing::Test {
 
   // Another open file description of the lock file, as a second process would have.
   int OpenOther(const std::string& name) const {
-    return open(NamedLockPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return open(NamedLockFilePath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   }
 
   std::string dir_;
@@ -50,14 +52,40 @@ class NamedBusMutexTest : public ::testing::Test {
 };
 
 TEST_F(NamedBusMutexTest, LockFileLivesInTheRuntimeFolderElseInTmpWithTheUserId) {
-  EXPECT_EQ(NamedLockPath("InitTesselMutex"), dir_ + "/packwatch-InitTesselMutex.lock");
+  EXPECT_EQ(NamedLockFilePath("InitTesselMutex"), dir_ + "/packwatch-InitTesselMutex.lock");
   const std::string fallback = "/tmp/packwatch-" + std::to_string(getuid()) + "-InitTesselMutex.lock";
   for (const char* value : {"", "relative/run", "/nonexistent/runtime/dir"}) {
     setenv("XDG_RUNTIME_DIR", value, 1);
-    EXPECT_EQ(NamedLockPath("InitTesselMutex"), fallback) << "XDG_RUNTIME_DIR=" << value;
+    EXPECT_EQ(NamedLockFilePath("InitTesselMutex"), fallback) << "XDG_RUNTIME_DIR=" << value;
   }
   unsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(NamedLockPath("InitTesselMutex"), fallback);
+  EXPECT_EQ(NamedLockFilePath("InitTesselMutex"), fallback);
+}
+
+// The largest timeout stands for "no limit": its deadline must not overflow into the past and
+// end the wait at once, neither behind another thread of this process nor behind another holder.
+TEST_F(NamedBusMutexTest, LargestTimeoutWaitsForTheRelease) {
+  NamedBusMutex mutex("BusMax");
+  ASSERT_TRUE(mutex.Acquire(1s));
+  std::thread releaseTurn([&] {
+    std::this_thread::sleep_for(20ms);
+    mutex.Release();
+  });
+  EXPECT_TRUE(mutex.Acquire(std::chrono::milliseconds::max()));  // waits for this process's turn
+  releaseTurn.join();
+  mutex.Release();
+
+  const int other = OpenOther("BusMax");
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  std::thread releaseFile([&] {
+    std::this_thread::sleep_for(20ms);
+    flock(other, LOCK_UN);
+  });
+  EXPECT_TRUE(mutex.Acquire(std::chrono::milliseconds::max()));  // waits for the other holder
+  releaseFile.join();
+  mutex.Release();
+  close(other);
 }
 
 TEST_F(NamedBusMutexTest, HolderElsewhereMakesTheWaitTimeOutAndIsSeenHolding) {
@@ -73,7 +101,7 @@ TEST_F(NamedBusMutexTest, HolderElsewhereMakesTheWaitTimeOutAndIsSeenHolding) {
   mutex.Release();
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);
-  EXPECT_TRUE(std::filesystem::exists(NamedLockPath("BusA")));  // never removed
+  EXPECT_TRUE(std::filesystem::exists(NamedLockFilePath("BusA")));  // never removed
 }
 
 TEST_F(NamedBusMutexTest, ThreadsOfOneProcessExcludeEachOther) {
@@ -131,7 +159,7 @@ TEST_F(NamedBusMutexTest, ForkedChildTakesItsOwnLock) {
 
 TEST_F(NamedBusMutexTest, LinkPlantedAtTheLockPathIsNotFollowed) {
   const std::string target = dir_ + "/elsewhere";
-  ASSERT_EQ(symlink(target.c_str(), NamedLockPath("BusD").c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), NamedLockFilePath("BusD").c_str()), 0);
   NamedBusMutex mutex("BusD");
   EXPECT_FALSE(mutex.Acquire(30ms));
   EXPECT_FALSE(std::filesystem::exists(target));
@@ -140,7 +168,7 @@ TEST_F(NamedBusMutexTest, LinkPlantedAtTheLockPathIsNotFollowed) {
 }
 
 TEST_F(NamedBusMutexTest, FolderAtTheLockPathIsRefused) {
-  ASSERT_EQ(mkdir(NamedLockPath("BusE").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(NamedLockFilePath("BusE").c_str(), 0700), 0);
   NamedBusMutex mutex("BusE");
   EXPECT_FALSE(mutex.Acquire(30ms));
 }

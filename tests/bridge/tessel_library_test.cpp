@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "hw/bridge_library_abi.h"
-#include "vnb/hub/hub_ops.h"
+#include "abi/bridge_library.h"
+#include "abi/hub_ops.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/i2c_slave.h"
 #include "vnb/machine/machine.h"

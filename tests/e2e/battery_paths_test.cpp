@@ -1,5 +1,6 @@
 // Every IBattery value through each backend equals what the virtual notebook's model holds.
 #include "battery/battery_address_table.h"
+#include "tests/support/profile_case.h"
 #include "battery/battery_func_3th.h"
 #include "battery/battery_gene_func.h"
 #include "battery/battery_i2c_func.h"
@@ -115,6 +116,7 @@ struct I2cCase {
   const char* profile;
   const char* path;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(I2cCase)
 
 class I2cPath : public BatteryPaths, public ::testing::WithParamInterface<I2cCase> {};
 
@@ -204,18 +206,61 @@ class RecordingSink : public hw::IMessageSink {
   std::vector<std::string> shown;
 };
 
+// The real clock, watching the busy-wait of the second layout: a wait ends either when the EC
+// clears its busy byte (the normal path) or when it reaches its bound (the time-out).
+class WatchedSmbusClock final : public battery::SmbusClock {
+ public:
+  void Sleep(std::chrono::microseconds duration) override {
+    if (duration == battery::kSmbusPause) CloseWait();  // a transaction was just started
+    battery::SystemSmbusClock().Sleep(duration);
+  }
+  std::chrono::steady_clock::time_point Now() override {
+    const auto now = battery::SystemSmbusClock().Now();
+    if (!waiting_) {
+      waiting_ = true;
+      waitStart_ = now;
+    }
+    waitEnd_ = now;
+    return now;
+  }
+  // Busy-waits seen so far, and those of them that ran to their bound.
+  int Waits() {
+    CloseWait();
+    return waits_;
+  }
+  int TimedOutWaits() {
+    CloseWait();
+    return timedOut_;
+  }
+
+ private:
+  void CloseWait() {
+    if (!waiting_) return;
+    waiting_ = false;
+    ++waits_;
+    if (waitEnd_ - waitStart_ >= battery::kSmbusBusyLimit) ++timedOut_;
+  }
+
+  bool waiting_ = false;
+  std::chrono::steady_clock::time_point waitStart_;
+  std::chrono::steady_clock::time_point waitEnd_;
+  int waits_ = 0;
+  int timedOut_ = 0;
+};
+
 class ThirdWindow : public BatteryPaths {
  protected:
-  // The start-up's third-window path: EC library, driver, ACPI library, then the wrapper.
+  // The start-up's third-window path: EC library, driver, ACPI library, the EC's map layout,
+  // then the version text (read through the layout's table), then the wrapper.
   void StartThirdWindow(const char* profile, std::uint32_t expectedDeviceType) {
     UseProfile(profile);
     LoadEcLibraryAndDriver();
-    ASSERT_TRUE(hw::LoadAcpiLibrary(names_.acpiLibrary, sink_));
+    ASSERT_TRUE(hw::LoadAcpiLibrary(acpiLibrary_, names_.acpiLibrary, sink_));
     EXPECT_EQ(hw::InitializeAcpiDevice(), 1u);
     ASSERT_EQ(hw::AcpiDeviceType(), expectedDeviceType);
+    ec_.alternateMap = ec_.ReadByte(0x2000) == 0xFF ? 1 : 0;
     char version[hw::kVersionBufferSize] = {};
     ec_.GetVersionString(version);
-    ec_.alternateMap = ec_.ReadByte(0x2000) == 0xFF ? 1 : 0;
     battery_.alternateMap = ec_.alternateMap;
     battery_.addressTable = battery::SelectAddressTable(ec_.alternateMap, ec_.GetProjectClass());
   }
@@ -234,7 +279,8 @@ class ThirdWindow : public BatteryPaths {
 
   RecordingSink sink_;
   hw::EcBasic3th ec_;
-  battery::BatteryFunc3th battery_;
+  WatchedSmbusClock clock_;
+  battery::BatteryFunc3th battery_{clock_};
 };
 
 class ThirdWindowWmi : public ThirdWindow, public ::testing::WithParamInterface<const char*> {};
@@ -244,7 +290,7 @@ TEST_P(ThirdWindowWmi, EveryValueEqualsTheModel) {
   StartThirdWindow(GetParam(), 2);
   // Only the carried copies were available: the runtime went beside us, the library copy
   // was written twice (the first copy could not find its runtime).
-  EXPECT_EQ(hw::AcpiLibraryLoadState().way, hw::AcpiLoadWay::kWrittenCopyAgain);
+  EXPECT_EQ(acpiLibrary_.way, hw::AcpiLoadWay::kWrittenCopyAgain);
   EXPECT_TRUE(std::filesystem::exists(hw::CurrentFolderPath("msvcr100.dll")));
   std::unique_ptr<hw::IZylWapper> wrapper = hw::CreateZylWrapper(hw::AcpiDeviceType());
   ASSERT_NE(wrapper, nullptr);
@@ -253,6 +299,21 @@ TEST_P(ThirdWindowWmi, EveryValueEqualsTheModel) {
   ExpectBothPacksMatch();
   EXPECT_TRUE(sink_.shown.empty());
   battery_.acpiWrapper = nullptr;
+  // The second layout's SMBus transactions end in the EC's own time, the clock being stopped.
+  if (battery_.alternateMap) {
+    EXPECT_GT(clock_.Waits(), 0);
+  }
+  EXPECT_EQ(clock_.TimedOutWaits(), 0);
+}
+
+// An EC that keeps its busy byte set: the wait runs to its bound and the result is read anyway.
+TEST_F(ThirdWindow, StuckSmbusBusyByteTimesOutAndReadsAnyway) {
+  StartThirdWindow("alt-sl", 2);
+  ASSERT_EQ(battery_.alternateMap, 1);
+  ASSERT_TRUE(machine().SetFault(vnb::Fault::kSmbusBusyStuck, true));
+  EXPECT_EQ(battery_.GetRunTimeToEmpty(0), 0);  // the result registers of a transaction that never ended
+  EXPECT_EQ(clock_.Waits(), 1);
+  EXPECT_EQ(clock_.TimedOutWaits(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ThirdWindowWmi, ::testing::Values("window-wmi", "alt-sl", "alt-kl"),
@@ -287,7 +348,7 @@ TEST_F(ThirdWindow, FailingObjectServiceRaisesCoInitializeFail) {
 TEST_F(ThirdWindow, NoAcpiDeviceGivesNoWrapper) {
   UseProfile("window-noacpi");
   LoadEcLibraryAndDriver();
-  ASSERT_TRUE(hw::LoadAcpiLibrary(names_.acpiLibrary, sink_));
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpiLibrary_, names_.acpiLibrary, sink_));
   EXPECT_EQ(hw::InitializeAcpiDevice(), 0u);
   EXPECT_EQ(hw::CreateZylWrapper(hw::AcpiDeviceType()), nullptr);
 }

@@ -44,7 +44,7 @@ void E2eTest::SetUp() {
 }
 
 void E2eTest::TearDown() {
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpiLibrary_);
   if (driverLoaded_ && hw::EcLibrary().UnloadECDriver != nullptr) hw::EcLibrary().UnloadECDriver();
   hw::UnloadLibrary(ecLibrary_);
   hw::UnloadLibrary(bridge_);

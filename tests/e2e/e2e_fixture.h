@@ -3,8 +3,9 @@
 // libraries the way the start-up does: carried copies written from the embedded resources.
 #pragma once
 
+#include "hw/acpi_library.h"
 #include "hw/library_binding.h"
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 #include "vnb/machine/machine.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ class E2eTest : public ::testing::Test {
   hw::CarriedCopyNames names_ = hw::DrawCarriedCopyNames();
   hw::LibraryBinding bridge_;
   hw::LibraryBinding ecLibrary_;
+  hw::AcpiLibraryBinding acpiLibrary_;
   bool driverLoaded_ = false;
 
  private:

@@ -40,15 +40,14 @@ TEST_F(AcpiLoading, Way1SorrelInTheCurrentDirectoryWritesAndDeletesNothing) {
   Carry(kRuntimeResource, FAKE_RUNTIME);
   Place(FAKE_SORREL, "Sorrel.dll");
   Place(FAKE_RUNTIME, "msvcr100.dll");
-  ASSERT_TRUE(hw::LoadAcpiLibrary(kName, sink));
-  const auto& state = hw::AcpiLibraryLoadState();
-  EXPECT_EQ(state.way, hw::AcpiLoadWay::kCurrentFolder);
-  EXPECT_EQ(state.path, Cwd() / "Sorrel.dll");
-  EXPECT_FALSE(state.writtenCopy);
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpi_, kName, sink));
+  EXPECT_EQ(acpi_.way, hw::AcpiLoadWay::kCurrentFolder);
+  EXPECT_EQ(acpi_.library.path, Cwd() / "Sorrel.dll");
+  EXPECT_EQ(acpi_.library.keepFile, 1u);
   EXPECT_EQ(hw::AcpiDeviceType(), 2u);  // answered through its runtime
   EXPECT_EQ(hw::InitializeAcpiDevice(), 1u);
   EXPECT_THAT(PrivateFiles(), IsEmpty());
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpi_);
   EXPECT_EQ(hw::AcpiLibrary().One_WMIMethod_INTEx, nullptr);
   EXPECT_TRUE(std::filesystem::exists(Cwd() / "Sorrel.dll"));
   EXPECT_TRUE(std::filesystem::exists(Cwd() / "msvcr100.dll"));
@@ -58,13 +57,12 @@ TEST_F(AcpiLoading, Way1SorrelInTheCurrentDirectoryWritesAndDeletesNothing) {
 TEST_F(AcpiLoading, Way2CarriedCopyFindsTheRuntimeOfTheCurrentDirectory) {
   Carry(kAcpiResource, FAKE_SORREL);
   Place(FAKE_RUNTIME, "msvcr100.dll");
-  ASSERT_TRUE(hw::LoadAcpiLibrary(kName, sink));
-  const auto& state = hw::AcpiLibraryLoadState();
-  EXPECT_EQ(state.way, hw::AcpiLoadWay::kWrittenCopy);
-  EXPECT_EQ(state.path, os::PrivateRunDirectory() / kName);
-  EXPECT_TRUE(state.writtenCopy);
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpi_, kName, sink));
+  EXPECT_EQ(acpi_.way, hw::AcpiLoadWay::kWrittenCopy);
+  EXPECT_EQ(acpi_.library.path, os::PrivateRunDirectory() / kName);
+  EXPECT_EQ(acpi_.library.keepFile, 0u);
   EXPECT_EQ(hw::AcpiDeviceType(), 2u);
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpi_);
   EXPECT_THAT(PrivateFiles(), IsEmpty());
 }
 
@@ -72,14 +70,13 @@ TEST_F(AcpiLoading, Way3RuntimeIsPutBesideSorrelWhichThenLoads) {
   Carry(kAcpiResource, FAKE_SORREL);
   Carry(kRuntimeResource, FAKE_RUNTIME);
   Place(FAKE_SORREL, "Sorrel.dll");
-  ASSERT_TRUE(hw::LoadAcpiLibrary(kName, sink));
-  const auto& state = hw::AcpiLibraryLoadState();
-  EXPECT_EQ(state.way, hw::AcpiLoadWay::kCurrentFolderWithRuntime);
-  EXPECT_EQ(state.path, Cwd() / "Sorrel.dll");
-  EXPECT_FALSE(state.writtenCopy);
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpi_, kName, sink));
+  EXPECT_EQ(acpi_.way, hw::AcpiLoadWay::kCurrentFolderWithRuntime);
+  EXPECT_EQ(acpi_.library.path, Cwd() / "Sorrel.dll");
+  EXPECT_EQ(acpi_.library.keepFile, 1u);
   EXPECT_EQ(ReadFile(Cwd() / "msvcr100.dll"), ReadFile(FAKE_RUNTIME));
   EXPECT_THAT(PrivateFiles(), IsEmpty());  // way 2's copy failed and was deleted
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpi_);
   EXPECT_TRUE(std::filesystem::exists(Cwd() / "msvcr100.dll"));  // stays
   EXPECT_TRUE(std::filesystem::exists(Cwd() / "Sorrel.dll"));
 }
@@ -87,25 +84,24 @@ TEST_F(AcpiLoading, Way3RuntimeIsPutBesideSorrelWhichThenLoads) {
 TEST_F(AcpiLoading, Way4CopyWrittenAgainAfterTheRuntimeArrived) {
   Carry(kAcpiResource, FAKE_SORREL);
   Carry(kRuntimeResource, FAKE_RUNTIME);
-  ASSERT_TRUE(hw::LoadAcpiLibrary(kName, sink));
-  const auto& state = hw::AcpiLibraryLoadState();
-  EXPECT_EQ(state.way, hw::AcpiLoadWay::kWrittenCopyAgain);
-  EXPECT_EQ(state.path, os::PrivateRunDirectory() / kName);
-  EXPECT_TRUE(state.writtenCopy);
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpi_, kName, sink));
+  EXPECT_EQ(acpi_.way, hw::AcpiLoadWay::kWrittenCopyAgain);
+  EXPECT_EQ(acpi_.library.path, os::PrivateRunDirectory() / kName);
+  EXPECT_EQ(acpi_.library.keepFile, 0u);
   EXPECT_THAT(PrivateFiles(), ElementsAre(kName));
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpi_);
   EXPECT_THAT(PrivateFiles(), IsEmpty());
   EXPECT_TRUE(std::filesystem::exists(Cwd() / "msvcr100.dll"));
   EXPECT_THAT(sink.shown, IsEmpty());
 }
 
 TEST_F(AcpiLoading, NoWayWorksShowsTheMessageOnceAndLeavesTheTableEmpty) {
-  ASSERT_FALSE(hw::LoadAcpiLibrary(kName, sink));
+  ASSERT_FALSE(hw::LoadAcpiLibrary(acpi_, kName, sink));
   EXPECT_THAT(sink.shown, ElementsAre(std::pair<std::string, std::string>("Sorrel.dll Loading Error !!", "Error")));
   EXPECT_EQ(hw::AcpiLibrary().GetZYLACPIDeviceTypeEx, nullptr);
   EXPECT_EQ(hw::AcpiDeviceType(), 0u);        // no wrapper
   EXPECT_EQ(hw::InitializeAcpiDevice(), 0u);  // ACPI functions unavailable
-  EXPECT_EQ(hw::AcpiLibraryLoadState().module, nullptr);
+  EXPECT_EQ(acpi_.library.module, nullptr);
   EXPECT_THAT(PrivateFiles(), IsEmpty());
 }
 
@@ -113,8 +109,8 @@ TEST_F(AcpiLoading, SorrelMissingAnExportCountsAsNotLoaded) {
   Carry(kAcpiResource, FAKE_SORREL);
   Place(FAKE_SORREL_INCOMPLETE, "Sorrel.dll");
   Place(FAKE_RUNTIME, "msvcr100.dll");
-  ASSERT_TRUE(hw::LoadAcpiLibrary(kName, sink));
-  EXPECT_EQ(hw::AcpiLibraryLoadState().way, hw::AcpiLoadWay::kWrittenCopy);
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpi_, kName, sink));
+  EXPECT_EQ(acpi_.way, hw::AcpiLoadWay::kWrittenCopy);
   EXPECT_NE(hw::AcpiLibrary().unused[5], nullptr);
 }
 
@@ -123,7 +119,7 @@ TEST_F(AcpiLoading, ExistingRuntimeFileIsNeverOverwritten) {
   Carry(kRuntimeResource, FAKE_RUNTIME);
   Place(FAKE_SORREL, "Sorrel.dll");
   std::ofstream(Cwd() / "msvcr100.dll") << "somebody's own file";
-  EXPECT_FALSE(hw::LoadAcpiLibrary(kName, sink));
+  EXPECT_FALSE(hw::LoadAcpiLibrary(acpi_, kName, sink));
   EXPECT_EQ(ReadFile(Cwd() / "msvcr100.dll"), "somebody's own file");
   EXPECT_EQ(sink.shown.size(), 1u);
   EXPECT_THAT(PrivateFiles(), IsEmpty());
@@ -134,10 +130,10 @@ TEST_F(AcpiLoading, PlantedLinkUnderTheDrawnNameIsNotFollowed) {
   Carry(kRuntimeResource, FAKE_RUNTIME);
   const auto target = Tmp() / "elsewhere.dll";
   std::filesystem::create_symlink(target, Tmp() / kName);
-  ASSERT_TRUE(hw::LoadAcpiLibrary(kName, sink));
-  EXPECT_NE(hw::AcpiLibraryLoadState().path.parent_path(), Tmp());
+  ASSERT_TRUE(hw::LoadAcpiLibrary(acpi_, kName, sink));
+  EXPECT_NE(acpi_.library.path.parent_path(), Tmp());
   EXPECT_FALSE(std::filesystem::exists(target));
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpi_);
   EXPECT_TRUE(std::filesystem::is_symlink(Tmp() / kName));
 }
 

@@ -41,7 +41,7 @@ void LoadingTest::SetUp() {
 }
 
 void LoadingTest::TearDown() {
-  hw::UnloadAcpiLibrary();
+  hw::UnloadAcpiLibrary(acpi_);
   os::RemovePrivateRunDirectory();
   hw::SetResourceFinder(nullptr);
   Carried().clear();

@@ -2,7 +2,8 @@
 // and its own set of carried libraries (resource id -> bytes of a stand-in library file).
 #pragma once
 
-#include "tests/os/scoped_folders.h"
+#include "hw/acpi_library.h"
+#include "tests/support/scoped_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ class LoadingTest : public ::testing::Test {
   static void Carry(int id, const std::filesystem::path& libraryFile);
   // Copies the file to <current directory>/<relative>.
   void Place(const std::filesystem::path& libraryFile, const std::filesystem::path& relative) const;
+
+  // What the ACPI library tests load into; released at the end of every test.
+  hw::AcpiLibraryBinding acpi_;
 
   const std::filesystem::path& Cwd() const { return cwd_; }
   const std::filesystem::path& Tmp() const { return tmp_; }

@@ -1,6 +1,6 @@
 #include "hw/acpi_library.h"
 #include "hw/ec_library.h"
-#include "hw/hotkey_device_abi.h"
+#include "abi/hotkey_device.h"
 #include "hw/zyl_0100.h"
 #include "hw/zyl_wmi.h"
 #include "hw/zyl_wrapper_factory.h"
@@ -16,7 +16,7 @@ namespace {
 
 // --- CZyl0100 over a hot-key device served by a test provider --------------------------------
 
-class FakeHotKeyDevice : public hw::IHotKeyAcpiDevice {
+class FakeHotKeyDevice : public contract::IHotKeyAcpiDevice {
  public:
   os::HResult QueryInterface(const os::Guid&, void**) override { return os::kNoInterface; }
   std::uint32_t AddRef() override { return ++references; }
@@ -39,10 +39,10 @@ bool g_refuseCreate = false;
 
 os::HResult FakeInitialize() { return g_refuseInitialize ? os::kFail : os::kOk; }
 os::HResult FakeCreate(const os::Guid& clsid, const os::Guid& iid, void** object) {
-  if (g_refuseCreate || !(clsid == hw::kHotKeyDeviceClassId)) return os::kClassNotRegistered;
-  if (!(iid == hw::kHotKeyDeviceInterfaceId)) return os::kNoInterface;
+  if (g_refuseCreate || !(clsid == contract::kHotKeyDeviceClassId)) return os::kClassNotRegistered;
+  if (!(iid == contract::kHotKeyDeviceInterfaceId)) return os::kNoInterface;
   g_device.AddRef();
-  *object = static_cast<hw::IHotKeyAcpiDevice*>(&g_device);
+  *object = static_cast<contract::IHotKeyAcpiDevice*>(&g_device);
   return os::kOk;
 }
 const os::ObjectProvider kProvider{FakeInitialize, FakeCreate};
@@ -81,7 +81,7 @@ class PatternDevice : public FakeHotKeyDevice {
 PatternDevice g_patternDevice;
 
 os::HResult PatternCreate(const os::Guid&, const os::Guid&, void** object) {
-  *object = static_cast<hw::IHotKeyAcpiDevice*>(&g_patternDevice);
+  *object = static_cast<contract::IHotKeyAcpiDevice*>(&g_patternDevice);
   return os::kOk;
 }
 const os::ObjectProvider kPatternProvider{FakeInitialize, PatternCreate};
@@ -122,7 +122,7 @@ TEST_F(Zyl0100, RefusedInitialisationRaisesItsText) {
 TEST_F(Zyl0100, DestructionBalancesTheThreadsInitialisation) {
   { auto wrapper = hw::CreateZylWrapper(1); }
   void* object = nullptr;
-  EXPECT_EQ(os::CreateInstance(hw::kHotKeyDeviceClassId, hw::kHotKeyDeviceInterfaceId, &object),
+  EXPECT_EQ(os::CreateInstance(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object),
             os::kNotInitialized);
 }
 

@@ -1,7 +1,7 @@
 #include "os/folders.h"
 #include "os/written_files.h"
 
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 #include "os/library.h"
 
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 #include "os/named_object.h"
 
-#include "tests/os/scoped_folders.h"
+#include "abi/named_lock_file.h"
+
+#include "tests/support/scoped_folders.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,19 +84,19 @@ TEST_F(NamedMutexTest, LockOfADeadProcessIsReleasedAndTheFileStays) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(mine.TryLock());
-  EXPECT_TRUE(std::filesystem::exists(os::NamedMutex::LockFilePath("InitRegStatusInstance")));
+  EXPECT_TRUE(std::filesystem::exists(contract::NamedLockFilePath("InitRegStatusInstance")));
   close(ready[0]);
   close(ready[1]);
 }
 
 TEST_F(NamedMutexTest, LockFilePlacesAndRefusals) {
-  EXPECT_EQ(os::NamedMutex::LockFilePath("X"), runtime_.path() / "packwatch-X.lock");
+  EXPECT_EQ(contract::NamedLockFilePath("X"), runtime_.path() / "packwatch-X.lock");
   // Without a usable runtime folder (unset, relative, or gone, as after a user switch) the lock
   // lives in /tmp under the user id, where the bridge library looks for the same name.
   const auto fallback = std::filesystem::path("/tmp") / ("packwatch-" + std::to_string(getuid()) + "-X.lock");
   for (const char* value : {static_cast<const char*>(nullptr), "relative/run", "/nonexistent-packwatch-run"}) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", value);
-    EXPECT_EQ(os::NamedMutex::LockFilePath("X"), fallback) << (value ? value : "(unset)");
+    EXPECT_EQ(contract::NamedLockFilePath("X"), fallback) << (value ? value : "(unset)");
   }
   {
     ScopedEnv gone("XDG_RUNTIME_DIR", "/nonexistent-packwatch-run");
@@ -102,7 +104,7 @@ TEST_F(NamedMutexTest, LockFilePlacesAndRefusals) {
     std::filesystem::remove(fallback);  // the test's own lock file; nobody else uses "X"
   }
   // A link planted at the lock file's place is not followed.
-  std::filesystem::create_symlink(runtime_.path() / "elsewhere", os::NamedMutex::LockFilePath("Linked"));
+  std::filesystem::create_symlink(runtime_.path() / "elsewhere", contract::NamedLockFilePath("Linked"));
   os::NamedMutex linked("Linked");
   EXPECT_FALSE(linked.IsOpen());
   EXPECT_FALSE(linked.TryLock());

@@ -1,6 +1,6 @@
 #include "os/written_files.h"
 
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include "app/battery_panel.h"
 #include "gui/ui_queue.h"
 #include "session/program_session.h"
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 // The program session against a private virtual notebook: the path each machine makes the
 // start-up choose, the start-up failures, records that follow the machine, the refresh worker's
 // set-point writes and I2C failure box, and the shutdown.
+#include "abi/carried_libraries.h"
 #include "session/program_session.h"
 
 #include "battery/battery_address_table.h"
@@ -272,12 +273,12 @@ TEST_P(StartUpPath, ChoosesThePathTheMachineOffers) {
   if (c.ecLibraryLoaded) {
     EXPECT_EQ(s.ecLibraryBinding.keepFile, 0u);
     EXPECT_TRUE(std::filesystem::exists(s.ecLibraryBinding.path));
-    EXPECT_TRUE(hw::AcpiLibraryLoadState().writtenCopy);
+    EXPECT_EQ(s.acpiLibraryBinding.library.keepFile, 0u);
     // Three different copies, each under its own name.
     EXPECT_NE(s.ecLibraryBinding.path, s.bridgeBinding.path);
-    EXPECT_NE(hw::AcpiLibraryLoadState().path, s.ecLibraryBinding.path);
+    EXPECT_NE(s.acpiLibraryBinding.library.path, s.ecLibraryBinding.path);
   } else {
-    EXPECT_EQ(hw::AcpiLibraryLoadState().module, nullptr);
+    EXPECT_EQ(s.acpiLibraryBinding.library.module, nullptr);
   }
   EXPECT_EQ(s.acpiWrapperMade, c.wrapperMade);
 
@@ -363,7 +364,7 @@ TEST_F(SessionTest, MissingBridgeLibraryEndsTheStartUpSilently) {
 
 // The program without its carried ACPI library (and none beside it).
 std::span<const std::uint8_t> ResourcesWithoutAcpiLibrary(int id, std::string_view type) {
-  if (id == resources::kAcpiLibraryResource) return {};
+  if (id == contract::kAcpiLibraryResource) return {};
   return resources::FindResource(id, type);
 }
 
@@ -712,7 +713,8 @@ TEST_F(SessionTest, FullShutdownLeavesNoWrittenCopyAndNoPrivateDirectory) {
   StartFully("window-wmi");
   RefreshOnce();
   const std::vector<std::filesystem::path> copies = {
-      session_->bridgeBinding.path, session_->ecLibraryBinding.path, hw::AcpiLibraryLoadState().path};
+      session_->bridgeBinding.path, session_->ecLibraryBinding.path,
+      session_->acpiLibraryBinding.library.path};
   const std::filesystem::path privateDir = os::PrivateRunDirectory();
   for (const auto& copy : copies) {
     ASSERT_TRUE(std::filesystem::exists(copy)) << copy;

@@ -1,5 +1,6 @@
 // The packs' physics on their own, and the notebook's power system around them.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/identity.h"
@@ -282,6 +283,7 @@ struct PowerWizCase {
   std::uint16_t base;
   std::uint16_t voltage;  // battery 1's voltage in this layout
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(PowerWizCase)
 
 class PowerWizReadings : public VnbTest, public ::testing::WithParamInterface<PowerWizCase> {};
 

@@ -1,12 +1,14 @@
 // Brantel.dll as the program loads it: by path, RTLD_NOW, every export bound by name, and the
 // calls the program relies on acting on the virtual notebook.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace vnbtest {
 namespace {
@@ -17,22 +19,22 @@ TEST_F(BrantelContract, ExportsEveryBoundNameAndTheUnusedOnesAnswerZero) {
   Library library(BinPath("Brantel.dll"));
   ASSERT_TRUE(library.loaded()) << library.error();
 #define VNB_CHECK_CALLED(name, type) EXPECT_NE(library.Symbol(#name), nullptr) << #name;
-  PACKWATCH_EC_CALLED_EXPORTS(VNB_CHECK_CALLED)
+  PACKWATCH_EC_LIBRARY_EXPORTS(VNB_CHECK_CALLED, PACKWATCH_EXPORT_SKIP)
 #undef VNB_CHECK_CALLED
-#define VNB_CHECK_UNUSED(name)                                                       \
+#define VNB_CHECK_UNUSED(name, type)                                                     \
   {                                                                                  \
     auto fn = reinterpret_cast<EcUnusedFn>(library.Symbol(#name));                   \
     ASSERT_NE(fn, nullptr) << #name;                                                 \
     EXPECT_EQ(fn(), 0u) << #name;                                                    \
   }
-  PACKWATCH_EC_UNUSED_EXPORTS(VNB_CHECK_UNUSED)
+  PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_CHECK_UNUSED)
 #undef VNB_CHECK_UNUSED
 }
 
 TEST_F(BrantelContract, SecondCopyFromAnotherPathSeesTheSameMachine) {
   // Two instances with their own statics: the state they share is the segment's.
   const std::string copy = "/tmp/vnb-brantel-copy-" + std::to_string(getpid()) + ".dll";
-  ASSERT_EQ(std::system(("cp " + BinPath("Brantel.dll") + " " + copy).c_str()), 0);
+  std::filesystem::copy_file(BinPath("Brantel.dll"), copy);
   {
     Library second(copy);
     ASSERT_TRUE(second.loaded()) << second.error();
@@ -59,6 +61,7 @@ struct LayoutCase {
   std::uint16_t romBase;
   const char* version;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(LayoutCase)
 
 class EcLayouts : public VnbTest, public ::testing::WithParamInterface<LayoutCase> {};
 
@@ -142,6 +145,7 @@ struct BlockCase {
   std::uint16_t dataAddress;
   bool secondLayout;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(BlockCase)
 
 class SmbusBlocks : public VnbTest, public ::testing::WithParamInterface<BlockCase> {};
 

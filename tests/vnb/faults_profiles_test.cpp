@@ -1,5 +1,6 @@
 // Every profile selects its path and every fault shows itself where the program would meet it.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
@@ -77,6 +78,7 @@ struct ProfileCase {
   bool mailboxSigned;
   std::uint8_t powerWithPacks;  // 0x0380 (or 0xF780) right after selecting the profile
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(ProfileCase)
 
 class Profiles : public VnbTest, public ::testing::WithParamInterface<ProfileCase> {};
 

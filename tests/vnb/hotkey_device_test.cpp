@@ -1,7 +1,7 @@
 // The hot-key ACPI device's object as the object-creation service hands it out.
 #include "vnb_test_support.h"
 
-#include "hw/hotkey_device_abi.h"
+#include "abi/hotkey_device.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/ec_map.h"
 
@@ -19,8 +19,8 @@ class HotKeyDevice : public VnbTest {
 TEST_F(HotKeyDevice, ExecutesTheExchangeBufferAsTheWmiMethodDoes) {
   ASSERT_EQ(provider.initialize(), os::kOk);
   void* object = nullptr;
-  ASSERT_EQ(provider.create(hw::kHotKeyDeviceClassId, hw::kHotKeyDeviceInterfaceId, &object), os::kOk);
-  auto* device = static_cast<hw::IHotKeyAcpiDevice*>(object);
+  ASSERT_EQ(provider.create(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object), os::kOk);
+  auto* device = static_cast<contract::IHotKeyAcpiDevice*>(object);
 
   std::uint8_t buffer[48] = {48, 0, 2, 0, 48, 0, 0, 0, 1, 9, 0x16, 0x0F};
   std::uint32_t result = 0;
@@ -33,9 +33,9 @@ TEST_F(HotKeyDevice, ExecutesTheExchangeBufferAsTheWmiMethodDoes) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(block + 16), 4), "PGD1");
 
   void* again = nullptr;
-  EXPECT_EQ(device->QueryInterface(hw::kHotKeyDeviceInterfaceId, &again), os::kOk);
+  EXPECT_EQ(device->QueryInterface(contract::kHotKeyDeviceInterfaceId, &again), os::kOk);
   EXPECT_EQ(again, object);
-  EXPECT_EQ(device->QueryInterface(hw::kHotKeyDeviceClassId, &again), os::kNoInterface);
+  EXPECT_EQ(device->QueryInterface(contract::kHotKeyDeviceClassId, &again), os::kNoInterface);
   EXPECT_EQ(device->Release(), 1u);
   std::uint32_t information = 0;
   EXPECT_EQ(device->GetDeviceInformation(&information), os::kOk);
@@ -44,12 +44,12 @@ TEST_F(HotKeyDevice, ExecutesTheExchangeBufferAsTheWmiMethodDoes) {
 
 TEST_F(HotKeyDevice, OnlyTheComProfileServesTheClass) {
   void* object = reinterpret_cast<void*>(1);
-  EXPECT_EQ(provider.create(hw::kHotKeyDeviceInterfaceId, hw::kHotKeyDeviceInterfaceId, &object),
+  EXPECT_EQ(provider.create(contract::kHotKeyDeviceInterfaceId, contract::kHotKeyDeviceInterfaceId, &object),
             os::kClassNotRegistered);
   EXPECT_EQ(object, nullptr);
   for (const char* profile : {"window-wmi", "window-noacpi", "mailbox"}) {
     UseProfile(profile);
-    EXPECT_EQ(provider.create(hw::kHotKeyDeviceClassId, hw::kHotKeyDeviceInterfaceId, &object),
+    EXPECT_EQ(provider.create(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object),
               os::kClassNotRegistered)
         << profile;
   }

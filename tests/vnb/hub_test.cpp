@@ -1,8 +1,9 @@
 // The resource-hub operations as the bridge library's transport uses them: the system build,
 // the connection table with descriptors in both layouts, and the SPB exchange with the EC.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
-#include "vnb/hub/hub_ops.h"
+#include "abi/hub_ops.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/pack_model.h"
 
@@ -122,6 +123,7 @@ struct HubCase {
   const char* ecPath;  // null: the EC is not on I2C
   bool oldLayout;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(HubCase)
 
 class HubProfiles : public VnbTest, public ::testing::WithParamInterface<HubCase> {};
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -120,7 +121,8 @@ TEST(MachineSegment, LibraryWithoutAMachineAnswersHarmlessly) {
     // A fresh instance of the library in a process whose machine name cannot be used.
     setenv("PACKWATCH_VNB", "no/such/machine", 1);
     const std::string copy = "/tmp/vnb-brantel-nomachine-" + std::to_string(getpid()) + ".dll";
-    if (std::system(("cp " + BinPath("Brantel.dll") + " " + copy + " 2>/dev/null").c_str()) != 0) _exit(10);
+    std::error_code failed;
+    if (!std::filesystem::copy_file(BinPath("Brantel.dll"), copy, failed)) _exit(10);
     int code = 0;
     {
       Library library(copy);

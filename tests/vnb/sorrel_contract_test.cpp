@@ -1,7 +1,9 @@
 // Sorrel.dll and its C runtime as the program loads them, and the WMI method "KWPB" over the
 // firmware's ACPI exchange buffer.
 #include "vnb_test_support.h"
+#include "tests/support/profile_case.h"
 
+#include "tests/support/scoped_folders.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
 
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace vnbtest {
 namespace {
@@ -19,35 +22,33 @@ using SorrelContract = VnbTest;
 TEST_F(SorrelContract, ExportsTheTenNames) {
   Library library(BinPath("Sorrel.dll"));
   ASSERT_TRUE(library.loaded()) << library.error();
-  for (const char* name : {"GetZYLACPIDeviceTypeEx", "InitializeZYLACPIDeviceEx", "One_WMIMethod_INTEx"}) {
-    EXPECT_NE(library.Symbol(name), nullptr) << name;
-  }
-#define VNB_CHECK_UNUSED(name)                                     \
+#define VNB_CHECK_CALLED(name, type) EXPECT_NE(library.Symbol(#name), nullptr) << #name;
+  PACKWATCH_ACPI_LIBRARY_EXPORTS(VNB_CHECK_CALLED, PACKWATCH_EXPORT_SKIP)
+#undef VNB_CHECK_CALLED
+#define VNB_CHECK_UNUSED(name, type)                                 \
   {                                                                \
     auto fn = reinterpret_cast<AcpiUnusedFn>(library.Symbol(#name)); \
     ASSERT_NE(fn, nullptr) << #name;                               \
     EXPECT_EQ(fn(), 0u) << #name;                                  \
   }
-  PACKWATCH_ACPI_UNUSED_EXPORTS(VNB_CHECK_UNUSED)
+  PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_CHECK_UNUSED)
 #undef VNB_CHECK_UNUSED
 }
 
 TEST_F(SorrelContract, LoadsOnlyWithItsRuntimeBesideIt) {
-  char pattern[] = "/tmp/vnb-sorrel-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
-  ASSERT_EQ(std::system(("cp " + BinPath("Sorrel.dll") + " " + dir + "/").c_str()), 0);
+  const testing_support::TempFolder folder;
+  const std::string dir = folder.path().string();
+  std::filesystem::copy_file(BinPath("Sorrel.dll"), folder.path() / "Sorrel.dll");
   {
     Library alone(dir + "/Sorrel.dll");
     EXPECT_FALSE(alone.loaded());
     EXPECT_NE(alone.error().find("msvcr100.dll"), std::string::npos) << alone.error();
   }
-  ASSERT_EQ(std::system(("cp " + BinPath("msvcr100.dll") + " " + dir + "/").c_str()), 0);
+  std::filesystem::copy_file(BinPath("msvcr100.dll"), folder.path() / "msvcr100.dll");
   {
     Library paired(dir + "/Sorrel.dll");
     EXPECT_TRUE(paired.loaded()) << paired.error();
   }
-  std::system(("rm -rf " + dir).c_str());
 }
 
 struct DeviceCase {
@@ -55,6 +56,7 @@ struct DeviceCase {
   std::uint32_t type;
   std::uint32_t initialised;
 };
+PACKWATCH_PRINT_CASE_AS_PROFILE(DeviceCase)
 
 class AcpiDevices : public VnbTest, public ::testing::WithParamInterface<DeviceCase> {};
 

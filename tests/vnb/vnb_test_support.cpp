@@ -76,7 +76,7 @@ const BrantelApi& Brantel() {
     BrantelApi a;
     EXPECT_TRUE(library->loaded()) << library->error();
 #define VNB_TEST_BIND(name, type) BindEntry(*library, #name, &a.name);
-    PACKWATCH_EC_CALLED_EXPORTS(VNB_TEST_BIND)
+    PACKWATCH_EC_LIBRARY_EXPORTS(VNB_TEST_BIND, PACKWATCH_EXPORT_SKIP)
 #undef VNB_TEST_BIND
     return a;
   }();

@@ -3,9 +3,8 @@
 // host-side sequences the program runs against them.
 #pragma once
 
-#include "hw/acpi_library_abi.h"
-#include "hw/ec_library_abi.h"
-#include "hw/ec_library_names.h"
+#include "abi/acpi_library.h"
+#include "abi/ec_library.h"
 #include "vnb/machine/machine.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,7 @@ std::string BinPath(const std::string& fileName);
 
 struct BrantelApi {
 #define VNB_TEST_ENTRY(name, type) type name = nullptr;
-  PACKWATCH_EC_CALLED_EXPORTS(VNB_TEST_ENTRY)
+  PACKWATCH_EC_LIBRARY_EXPORTS(VNB_TEST_ENTRY, PACKWATCH_EXPORT_SKIP)
 #undef VNB_TEST_ENTRY
 };
 

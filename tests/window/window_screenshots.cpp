@@ -4,7 +4,7 @@
 // channels, the Y-range dialog, a saved chart snapshot, the Power Wiz and a saved report.
 //
 //   window_screenshots <folder>
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine.h"

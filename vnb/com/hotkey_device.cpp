@@ -1,6 +1,6 @@
 #include "vnb/com/hotkey_device.h"
 
-#include "hw/hotkey_device_abi.h"
+#include "abi/hotkey_device.h"
 #include "vnb/machine/firmware.h"
 #include "vnb/machine/machine.h"
 
@@ -19,15 +19,15 @@ bool ProfileHasComDevice(Machine& machine) {
   return ProfileAt(session.state().config.profile).acpiDevice == AcpiDevice::kCom;
 }
 
-class HotKeyDevice final : public hw::IHotKeyAcpiDevice {
+class HotKeyDevice final : public contract::IHotKeyAcpiDevice {
  public:
   explicit HotKeyDevice(Machine& machine) : machine_(machine) {}
 
   os::HResult QueryInterface(const os::Guid& iid, void** object) override {
     if (object == nullptr) return os::kFail;
-    if (iid == hw::kHotKeyDeviceInterfaceId || iid == kUnknownInterfaceId) {
+    if (iid == contract::kHotKeyDeviceInterfaceId || iid == kUnknownInterfaceId) {
       AddRef();
-      *object = static_cast<hw::IHotKeyAcpiDevice*>(this);
+      *object = static_cast<contract::IHotKeyAcpiDevice*>(this);
       return os::kOk;
     }
     *object = nullptr;
@@ -81,12 +81,12 @@ os::HResult Create(const os::Guid& clsid, const os::Guid& iid, void** object) {
   if (object == nullptr) return os::kFail;
   *object = nullptr;
   Machine* machine = Machine::Process();
-  if (clsid != hw::kHotKeyDeviceClassId || machine == nullptr || !ProfileHasComDevice(*machine)) {
+  if (clsid != contract::kHotKeyDeviceClassId || machine == nullptr || !ProfileHasComDevice(*machine)) {
     return os::kClassNotRegistered;
   }
-  if (iid != hw::kHotKeyDeviceInterfaceId && iid != kUnknownInterfaceId) return os::kNoInterface;
+  if (iid != contract::kHotKeyDeviceInterfaceId && iid != kUnknownInterfaceId) return os::kNoInterface;
   auto* device = new HotKeyDevice(*machine);
-  *object = static_cast<hw::IHotKeyAcpiDevice*>(device);
+  *object = static_cast<contract::IHotKeyAcpiDevice*>(device);
   return os::kOk;
 }
 

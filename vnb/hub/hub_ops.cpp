@@ -1,7 +1,7 @@
 // The resource-hub operations over the virtual notebook: the system version of the profile,
 // "\\.\RESOURCE_HUB" with its connection-properties query, connections opened by id, and the
 // SPB sequence that runs one I2C exchange with the EC's slave.
-#include "vnb/hub/hub_ops.h"
+#include "abi/hub_ops.h"
 
 #include "vnb/hub/hub_connections.h"
 #include "vnb/machine/i2c_slave.h"

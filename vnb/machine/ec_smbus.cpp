@@ -68,8 +68,8 @@ void SmbusStart(MachineState& state, std::int64_t nowNs) {
     c.resultData[0] = static_cast<std::uint8_t>(answer.word & 0xFF);
     c.resultData[1] = static_cast<std::uint8_t>(answer.word >> 8);
   }
-  // With the clock stopped the bus stands still too: only a host request completes it.
-  c.dueNs = state.clock.speed > 0.0 ? nowNs + smbus::kTransactionNs : std::numeric_limits<std::int64_t>::max();
+  // The bus runs in the EC's own time, whatever the battery model's clock does.
+  c.dueNs = nowNs + smbus::kTransactionNs;
 }
 
 void SmbusPoll(MachineState& state, std::int64_t nowNs, bool force) {

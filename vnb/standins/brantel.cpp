@@ -1,7 +1,6 @@
 // "Brantel.dll": the EC port-I/O library, acting on the virtual notebook. Every export the
 // program binds is here; the ones it never calls answer 0.
-#include "hw/ec_library_abi.h"
-#include "hw/ec_library_names.h"
+#include "abi/ec_library.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/ec_smbus.h"
 #include "vnb/machine/firmware.h"
@@ -167,15 +166,12 @@ VNB_EXPORT void MAPPHYSTOLIN(EcMapBlock* block) {
 // The mapping is the machine's own and stays for the life of the library: nothing to release.
 VNB_EXPORT void UNMAPPHYSADDR(EcMapBlock* block) { (void)block; }
 
-#define VNB_UNUSED_EXPORT(name) \
+#define VNB_UNUSED_EXPORT(name, type) \
   VNB_EXPORT std::uint32_t name() { return 0; }
-PACKWATCH_EC_UNUSED_EXPORTS(VNB_UNUSED_EXPORT)
+PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_UNUSED_EXPORT)
 #undef VNB_UNUSED_EXPORT
 
-// Every called export has exactly the type the program binds it with.
+// Every export has exactly the type the program binds it with.
 #define VNB_CHECK_TYPE(name, type) static_assert(std::is_same_v<decltype(&name), type>);
-PACKWATCH_EC_CALLED_EXPORTS(VNB_CHECK_TYPE)
+PACKWATCH_EC_LIBRARY_EXPORTS(VNB_CHECK_TYPE, VNB_CHECK_TYPE)
 #undef VNB_CHECK_TYPE
-#define VNB_CHECK_UNUSED(name) static_assert(std::is_same_v<decltype(&name), EcUnusedFn>);
-PACKWATCH_EC_UNUSED_EXPORTS(VNB_CHECK_UNUSED)
-#undef VNB_CHECK_UNUSED

@@ -1,7 +1,6 @@
 // An EC library for the loading tests: every export name (GetRev left out when
 // FAKE_OMIT_GETREV is defined); it remembers the resize callback it was given.
-#include "hw/ec_library_abi.h"
-#include "hw/ec_library_names.h"
+#include "abi/ec_library.h"
 
 namespace {
 EcBufResizeCallback g_callback = nullptr;
@@ -23,7 +22,7 @@ void UNMAPPHYSADDR(EcMapBlock*) {}
 #ifdef FAKE_OMIT_GETREV
 #define GetRev FakeRenamedGetRev  // exported under another name, so "GetRev" is missing
 #endif
-#define FAKE_UNUSED(name) std::uint32_t name() { return 0; }
-PACKWATCH_EC_UNUSED_EXPORTS(FAKE_UNUSED)
+#define FAKE_UNUSED(name, type) std::uint32_t name() { return 0; }
+PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, FAKE_UNUSED)
 EcBufResizeCallback FakeRegisteredCallback() { return g_callback; }
 }

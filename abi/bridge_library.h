@@ -1,6 +1,8 @@
 // Binary interface of the I2C bridge library "TesselDll.dll": the signatures of its seven
-// exports (C linkage). The program binds the first five by name.
+// exports (C linkage) and the one list of their names.
 #pragma once
+
+#include "abi/export_list.h"
 
 #include <cstdint>
 
@@ -21,3 +23,14 @@ using BridgeInitI2cDeviceFn = std::uint32_t (*)();
 using BridgeGetI2cDeviceFn = void (*)(char (*paths)[260], std::uint32_t* addresses);
 
 }  // extern "C"
+
+// Every export of "TesselDll.dll": BOUND(name, type) for the five the program binds and calls,
+// OTHER(name, type) for the two only the library's own users call.
+#define PACKWATCH_BRIDGE_LIBRARY_EXPORTS(BOUND, OTHER) \
+  BOUND(GetECRAM, BridgeGetEcRamFn)                    \
+  BOUND(ReadECRAM, BridgeReadEcRamFn)                  \
+  BOUND(WriteECRAM, BridgeWriteEcRamFn)                \
+  BOUND(SetI2CDevice, BridgeSetI2cDeviceFn)            \
+  BOUND(ReleaseECRAM, BridgeReleaseEcRamFn)            \
+  OTHER(InitI2CDevice, BridgeInitI2cDeviceFn)          \
+  OTHER(GetI2CDevice, BridgeGetI2cDeviceFn)

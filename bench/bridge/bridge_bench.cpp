@@ -12,12 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "abi/bridge_library.h"
+#include "abi/named_lock_file.h"
 #include "bridge/bridge.h"
 #include "bridge/named_bus_mutex.h"
-#include "hw/bridge_library_abi.h"
-#if BENCH_WITH_VNB
 #include "vnb/machine/machine.h"
-#endif
 
 namespace {
 
@@ -63,7 +62,7 @@ class InstantHub final : public bridge::PlatformOps {
 // not pile lock files up in the runtime folder.
 struct ScopedBenchLockName {
   std::string name = "bench-bridge-" + std::to_string(getpid());
-  ~ScopedBenchLockName() { unlink(bridge::NamedLockPath(name).c_str()); }
+  ~ScopedBenchLockName() { unlink(contract::NamedLockFilePath(name).c_str()); }
 };
 
 void BM_BridgeOwnOverhead(benchmark::State& state) {
@@ -86,7 +85,6 @@ void BM_BridgeOwnOverhead(benchmark::State& state) {
 }
 BENCHMARK(BM_BridgeOwnOverhead);
 
-#if BENCH_WITH_VNB
 // A machine of this process's own on the I2C profile, so the benchmark disturbs no other run;
 // made once (the library stays attached to it) and removed when the process ends.
 struct BenchMachine {
@@ -134,6 +132,5 @@ void BM_BatteryBlockThroughTesselDll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BatteryBlockThroughTesselDll);
-#endif
 
 }  // namespace
