@@ -22,10 +22,12 @@ using AcpiUnusedFn = std::uint32_t (*)();
 }  // extern "C"
 
 // "KWPB" as a little-endian u32.
-inline constexpr std::uint32_t kWmiMethodKwpb = 'K' | ('W' << 8) | ('P' << 16) | (static_cast<std::uint32_t>('B') << 24);
+inline constexpr std::uint32_t kWmiMethodKwpb =
+    'K' | ('W' << 8) | ('P' << 16) | (static_cast<std::uint32_t>('B') << 24);
 
 // Every export of "Sorrel.dll", in binding order: CALLED(name, type) for the three the program
 // calls, UNUSED(name, type) for the seven it binds but never calls.
+// clang-format off
 #define PACKWATCH_ACPI_LIBRARY_EXPORTS(CALLED, UNUSED)                                        \
   CALLED(GetZYLACPIDeviceTypeEx, AcpiGetDeviceTypeFn)                                         \
   CALLED(InitializeZYLACPIDeviceEx, AcpiInitializeFn)                                         \
@@ -34,3 +36,4 @@ inline constexpr std::uint32_t kWmiMethodKwpb = 'K' | ('W' << 8) | ('P' << 16) |
   UNUSED(One_Method_INTEx, AcpiUnusedFn) UNUSED(None_WMIMethodEx, AcpiUnusedFn)               \
   UNUSED(Two_WMIMethod_INTEx, AcpiUnusedFn) UNUSED(General_WMIMethod_INTEx, AcpiUnusedFn)     \
   UNUSED(GetZYLACPIDeviceInformationEx, AcpiUnusedFn)
+// clang-format on

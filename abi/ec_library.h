@@ -1,6 +1,6 @@
 // Binary interface of the EC port-I/O library "Brantel.dll": the parameter blocks, the
-// signature of every export and the one list of export names. The program binds these by name at run time; the library
-// implements them with C linkage.
+// signature of every export and the one list of export names. The program binds these by name at
+// run time; the library implements them with C linkage.
 #pragma once
 
 #include "abi/export_list.h"
@@ -69,14 +69,14 @@ inline void* EcMapBlockLinear(const EcMapBlock& block) {
 using EcLoadDriverFn = std::uint32_t (*)();
 using EcUnloadDriverFn = void (*)();
 using EcSetBufResizeCallbackFn = void (*)(EcBufResizeCallback callback);
-using EcMemFn = void (*)(EcMemBlock* block);           // ECMem3r, ECMem3w, RomRead
-using EcExtCmdFn = void (*)(EcExtCmdBlock* block);     // Ext3rdCmd
+using EcMemFn = void (*)(EcMemBlock* block);        // ECMem3r, ECMem3w, RomRead
+using EcExtCmdFn = void (*)(EcExtCmdBlock* block);  // Ext3rdCmd
 using EcIoWrite8Fn = void (*)(std::uint16_t port, std::uint8_t value);
 // Fills the 288-byte buffer with the bank behind the index/data port pair, one byte per index.
 using EcIndexIoFn = void (*)(std::uint16_t indexPort, std::uint16_t dataPort, std::uint8_t* buffer);
 using EcReadPhyMemoryFn = void (*)(EcBufferDescriptor* descriptor, std::uint32_t addressLow,
                                    std::uint32_t addressHigh, std::uint32_t length);
-using EcMapFn = void (*)(EcMapBlock* block);           // MAPPHYSTOLIN, UNMAPPHYSADDR
+using EcMapFn = void (*)(EcMapBlock* block);  // MAPPHYSTOLIN, UNMAPPHYSADDR
 // Exports the program binds but never calls.
 using EcUnusedFn = std::uint32_t (*)();
 
@@ -87,6 +87,7 @@ inline constexpr std::size_t kCmosBankSize = 288;
 // Every export of "Brantel.dll", in binding order: CALLED(name, type) for the names the program
 // calls, UNUSED(name, type) for the names it binds but never calls (all of type EcUnusedFn).
 // The binder, the library and the tests all expand this one list.
+// clang-format off
 #define PACKWATCH_EC_LIBRARY_EXPORTS(CALLED, UNUSED)                                               \
   CALLED(LoadECDriver, EcLoadDriverFn)                                                             \
   CALLED(UnloadECDriver, EcUnloadDriverFn)                                                         \
@@ -120,3 +121,4 @@ inline constexpr std::size_t kCmosBankSize = 288;
   UNUSED(ReadPCIe, EcUnusedFn) UNUSED(EnumPCI, EcUnusedFn) UNUSED(CPUCommand, EcUnusedFn)          \
   UNUSED(SetMemBase, EcUnusedFn) UNUSED(ReadMem, EcUnusedFn) UNUSED(ReadMemBuf, EcUnusedFn)        \
   UNUSED(Compare2, EcUnusedFn) UNUSED(ToPciCFG, EcUnusedFn) UNUSED(ToPcieCFG, EcUnusedFn)
+// clang-format on

@@ -25,7 +25,8 @@ inline std::string NamedLockFilePath(std::string_view name) {
   const std::string file(name);
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   struct stat folder {};
-  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &folder) == 0 && S_ISDIR(folder.st_mode)) {
+  if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &folder) == 0 &&
+      S_ISDIR(folder.st_mode)) {
     return std::string(runtime) + "/packwatch-" + file + ".lock";
   }
   return "/tmp/packwatch-" + std::to_string(getuid()) + "-" + file + ".lock";
@@ -51,7 +52,8 @@ inline int OpenNamedLockFile(std::string_view name) {
 // deadline into the past and end the wait at once: it is held at a century.
 inline std::chrono::steady_clock::time_point LockDeadline(std::chrono::milliseconds timeout) {
   constexpr std::chrono::milliseconds kLongestWait = std::chrono::hours(24 * 365 * 100);
-  return std::chrono::steady_clock::now() + std::clamp(timeout, std::chrono::milliseconds(0), kLongestWait);
+  return std::chrono::steady_clock::now() +
+         std::clamp(timeout, std::chrono::milliseconds(0), kLongestWait);
 }
 
 }  // namespace contract

@@ -140,9 +140,9 @@ void CBat::ShowThrottleSetPoints() {
 }
 
 void CBat::ApplyPresence() {
-  const bool present =
-      record_ != nullptr &&
-      record_->WithLock([](const interp::BatteryInfo& info) { return info.present; });
+  const bool present = record_ != nullptr && record_->WithLock([](const interp::BatteryInfo& info) {
+    return info.present;
+  });
   ApplyPresence(present);
 }
 
@@ -225,9 +225,12 @@ void CBat::Refresh() {
 
 QColor CBat::LifeCapColour(int verdict) {
   switch (verdict) {
-    case 0: return QColor(255, 0, 0);
-    case 1: return QColor(0, 0, 255);
-    default: return QColor(0, 0, 0);
+    case 0:
+      return QColor(255, 0, 0);
+    case 1:
+      return QColor(0, 0, 255);
+    default:
+      return QColor(0, 0, 0);
   }
 }
 
@@ -242,9 +245,7 @@ bool CBat::eventFilter(QObject* watched, QEvent* event) {
   return gui::TemplateDialog::eventFilter(watched, event);
 }
 
-QString CBat::HealthText() {
-  return record_ != nullptr ? Text(record_->HealthText()) : QString();
-}
+QString CBat::HealthText() { return record_ != nullptr ? Text(record_->HealthText()) : QString(); }
 
 void CBat::Message(const QString& text, const QString& caption) {
   gui::Prompts().MessageBox(this, text, caption);

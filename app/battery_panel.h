@@ -75,7 +75,7 @@ class CBat : public gui::TemplateDialog {
   interp::BatteryRecord* record_ = nullptr;
   const std::uint8_t* cycleCountReadable_ = nullptr;
   gui::ToolTipControl* toolTip_;  // a child of the panel
-  int acBitmap_ = 0;  // the AC picture 1044 shows now, 0 while it shows the template's
+  int acBitmap_ = 0;              // the AC picture 1044 shows now, 0 while it shows the template's
 };
 
 }  // namespace app

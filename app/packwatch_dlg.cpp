@@ -77,7 +77,8 @@ bool CPackwatchDlg::OnInitDialog() {
 
   // 2. One instance at a time.
   if (!session_.AcquireSingleInstance()) {
-    gui::Prompts().MessageBox(this, QStringLiteral("Program is Running"), QStringLiteral("Warning"));
+    gui::Prompts().MessageBox(this, QStringLiteral("Program is Running"),
+                              QStringLiteral("Warning"));
     StartupFailed();
     return false;
   }
@@ -220,8 +221,9 @@ void CPackwatchDlg::LayoutWindow() {
   // 4. The information picture right of the EC revision.
   const QRect revision = Label(1001)->geometry();
   QWidget* information = Control(1002);
-  information->move(static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
-                    revision.y());
+  information->move(
+      static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
+      revision.y());
   // 5. The battery frames below the EC RAM box.
   const QRect write = Control(1011)->geometry();
   const int writeBottom = write.y() + write.height();
@@ -253,9 +255,9 @@ void CPackwatchDlg::LayoutWindow() {
   PictureControl(1007)->SetBitmap(136, toggleSize);
   // 10. The window around it all (its outer size, caption and borders included).
   const int right = std::max(panelPictureRight, toggle->x() + toggle->width());
-  layoutWindowSize_ =
-      QSize(static_cast<int>(static_cast<float>(right) + s * 28.0f),
-            static_cast<int>(s * 70.0f + static_cast<float>(bottomFrame->y() + bottomFrame->height())));
+  layoutWindowSize_ = QSize(
+      static_cast<int>(static_cast<float>(right) + s * 28.0f),
+      static_cast<int>(s * 70.0f + static_cast<float>(bottomFrame->y() + bottomFrame->height())));
   const QSize decoration = WindowDecoration();
   resize(layoutWindowSize_ - decoration);
   // 11.
@@ -340,7 +342,8 @@ void CPackwatchDlg::OnHotKey(int id) {
 void CPackwatchDlg::ReadEcByte() {
   const std::uint32_t address = interp::ParseHexSaturating(Edit(1008)->text().toStdWString());
   if (address > 0xFFFF) {
-    gui::Prompts().MessageBox(this, QStringLiteral("Address Over 0xFFFF !!"), gui::ApplicationName());
+    gui::Prompts().MessageBox(this, QStringLiteral("Address Over 0xFFFF !!"),
+                              gui::ApplicationName());
     Edit(1009)->setText(QStringLiteral("0x0"));
     Edit(1008)->setText(QStringLiteral("0x0"));
     return;
@@ -353,7 +356,8 @@ void CPackwatchDlg::ReadEcByte() {
 void CPackwatchDlg::WriteEcByte() {
   const std::uint32_t address = interp::ParseHexSaturating(Edit(1008)->text().toStdWString());
   if (address > 0xFFFF) {
-    gui::Prompts().MessageBox(this, QStringLiteral("Address Over 0xFFFF !!"), gui::ApplicationName());
+    gui::Prompts().MessageBox(this, QStringLiteral("Address Over 0xFFFF !!"),
+                              gui::ApplicationName());
     Edit(1008)->setText(QStringLiteral("0x0"));
     return;
   }

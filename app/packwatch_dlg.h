@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 
-
 namespace gui {
 class HotKey;
 }

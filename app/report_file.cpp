@@ -59,8 +59,7 @@ std::filesystem::path ProposedReportPath(const std::wstring& manufacturerName,
       L"C:\\" + ProposedReportFileName(manufacturerName, serialNumber, localTime));
 }
 
-std::wstring BuildReportText(const std::wstring& battery1Report,
-                             const std::wstring& battery2Report,
+std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstring& battery2Report,
                              const powerwiz::PowerWizData& powerWiz) {
   const powerwiz::PowerWizFigures figures = powerwiz::ComputePowerWizFigures(powerWiz);
   std::wstring out = battery1Report;
@@ -77,7 +76,8 @@ std::wstring BuildReportText(const std::wstring& battery1Report,
 std::error_code WriteReport(const std::filesystem::path& path, const std::wstring& battery1Report,
                             const std::wstring& battery2Report,
                             const powerwiz::PowerWizData& powerWiz) {
-  const std::string bytes = interp::EncodeFileText(BuildReportText(battery1Report, battery2Report, powerWiz));
+  const std::string bytes =
+      interp::EncodeFileText(BuildReportText(battery1Report, battery2Report, powerWiz));
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "wbe");
   if (file == nullptr) return LastError();

@@ -29,8 +29,7 @@ std::filesystem::path ProposedReportPath(const std::wstring& manufacturerName,
 
 // The whole file as text with "\n" line ends: battery 1's block, "\n\n", battery 2's block,
 // then the Power Wiz section. No line end at the very end.
-std::wstring BuildReportText(const std::wstring& battery1Report,
-                             const std::wstring& battery2Report,
+std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstring& battery2Report,
                              const powerwiz::PowerWizData& powerWiz);
 
 // Creates (or replaces) `path` and writes the report: Latin-1 bytes, CR LF line ends, no byte

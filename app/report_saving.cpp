@@ -21,12 +21,12 @@ void SaveReport(QWidget* owner, const interp::BatteryInfo& battery1,
 void SaveReport(QWidget* owner, const interp::BatteryInfo& battery1,
                 const interp::BatteryInfo& battery2, const powerwiz::PowerWizData& powerWiz,
                 const std::tm& localTime, const std::filesystem::path& saveFolder) {
-  const std::filesystem::path proposed = ProposedReportPath(
-      battery1.manufacturerName, battery1.serialNumber, localTime, saveFolder);
+  const std::filesystem::path proposed =
+      ProposedReportPath(battery1.manufacturerName, battery1.serialNumber, localTime, saveFolder);
   // The proposed path is UTF-8 bytes (file_text.h); the dialog hands back a Qt path.
-  const std::optional<QString> chosen = gui::Prompts().SaveFileName(
-      nullptr, QString::fromStdString(proposed.string()), QString::fromLatin1(kReportFilter),
-      QString());
+  const std::optional<QString> chosen =
+      gui::Prompts().SaveFileName(nullptr, QString::fromStdString(proposed.string()),
+                                  QString::fromLatin1(kReportFilter), QString());
   if (!chosen.has_value() || chosen->isEmpty()) return;
 
   // The report builder runs the health verdict, which may cache its row: work on copies so the
@@ -37,11 +37,10 @@ void SaveReport(QWidget* owner, const interp::BatteryInfo& battery1,
   const std::error_code error = WriteReport(path, interp::BuildBatteryReport(first),
                                             interp::BuildBatteryReport(second), powerWiz);
   if (error) {
-    gui::Prompts().MessageBox(
-        owner,
-        QStringLiteral("Cannot write the file \"%1\".\n%2")
-            .arg(*chosen, QString::fromLocal8Bit(error.message())),
-        gui::ApplicationName());
+    gui::Prompts().MessageBox(owner,
+                              QStringLiteral("Cannot write the file \"%1\".\n%2")
+                                  .arg(*chosen, QString::fromLocal8Bit(error.message())),
+                              gui::ApplicationName());
   }
 }
 

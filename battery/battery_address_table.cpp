@@ -31,7 +31,8 @@ const BatteryAddressRecord kAddressTableC[2] = {PACKWATCH_SECOND_LAYOUT_RECORDS(
 #undef PACKWATCH_SECOND_LAYOUT_RECORDS
 // clang-format on
 
-const BatteryAddressRecord* SelectAddressTable(std::uint8_t alternateMap, std::uint32_t projectClass) {
+const BatteryAddressRecord* SelectAddressTable(std::uint8_t alternateMap,
+                                               std::uint32_t projectClass) {
   if (alternateMap == 0) return kAddressTableA;
   return projectClass < hw::kProjectClassKl ? kAddressTableB : kAddressTableC;
 }

@@ -72,7 +72,9 @@ constexpr KeyedValue<std::uint16_t> kThrottleTemperature[] = {
 
 float VeryLowVoltageForKey(std::uint8_t key) { return Lookup(kVeryLowVoltage, key); }
 
-std::uint16_t ThrottleTemperatureForKey(std::uint8_t key) { return Lookup(kThrottleTemperature, key); }
+std::uint16_t ThrottleTemperatureForKey(std::uint8_t key) {
+  return Lookup(kThrottleTemperature, key);
+}
 
 float ThrottleCurrentForKey(std::uint8_t key) {
   // Digits 0.0 to 2.25 A in quarter steps, 'A' 2.5 A, 'B'..'Z' 3.0 to 15.0 A and 'a'..'z'
@@ -96,7 +98,8 @@ std::uint16_t BatteryFunc3th::ReadWord(std::uint16_t lo, std::uint16_t hi) {
   return static_cast<std::uint16_t>(high * 256 + low);
 }
 
-std::uint16_t BatteryFunc3th::ReadRecordWord(std::uint8_t index, std::size_t loWord, std::size_t hiWord) {
+std::uint16_t BatteryFunc3th::ReadRecordWord(std::uint8_t index, std::size_t loWord,
+                                             std::size_t hiWord) {
   const BatteryAddressRecord& record = Record(index);
   return ReadWord(record.word[loWord], record.word[hiWord]);
 }
@@ -153,7 +156,8 @@ std::uint8_t BatteryFunc3th::EcSmbusReadByte(std::uint8_t command) {
   return ReadRegister(kRegDataLow);
 }
 
-std::uint8_t BatteryFunc3th::EcSmbusReadBlock(std::uint8_t command, std::uint8_t n, std::uint8_t* destination) {
+std::uint8_t BatteryFunc3th::EcSmbusReadBlock(std::uint8_t command, std::uint8_t n,
+                                              std::uint8_t* destination) {
   const BatteryAddressRecord& first = addressTable[0];
   if (alternateMap) hw::EcRamWrite(first.word[kBlockCount], n);
   StartTransaction(kProtocolReadBlock, command);
@@ -201,26 +205,36 @@ const wchar_t* BatteryFunc3th::NameCache(std::uint8_t index) {
   wchar_t* cache = nameCache[index > 1 ? 1 : index];
   if (cache[0] == 0) {
     const std::uint16_t first = Record(index).word[kManufacturerName];
-    for (std::uint16_t i = 0; i < 10; ++i) cache[i] = static_cast<wchar_t>(ReadEc(static_cast<std::uint16_t>(first + i)));
+    for (std::uint16_t i = 0; i < 10; ++i)
+      cache[i] = static_cast<wchar_t>(ReadEc(static_cast<std::uint16_t>(first + i)));
     cache[10] = 0;
   }
   return cache;
 }
 
 std::uint8_t BatteryFunc3th::GetPowerState() { return ReadEc(addressTable[0].word[kPowerState]); }
-std::uint8_t BatteryFunc3th::GetBatteryState(std::uint8_t index) { return ReadRecordByte(index, kBatteryState); }
+std::uint8_t BatteryFunc3th::GetBatteryState(std::uint8_t index) {
+  return ReadRecordByte(index, kBatteryState);
+}
 bool BatteryFunc3th::RefreshBlock(std::uint8_t) { return false; }
 std::uint8_t BatteryFunc3th::GetAcSourceFlag() { return 0; }
-bool BatteryFunc3th::IsCharging(std::uint8_t index) { return (ReadRecordByte(index, kBatteryState) & 0x02) != 0; }
-std::uint16_t BatteryFunc3th::GetBatteryMode(std::uint8_t index) { return ReadRecordWord(index, kModeLo, kModeHi); }
+bool BatteryFunc3th::IsCharging(std::uint8_t index) {
+  return (ReadRecordByte(index, kBatteryState) & 0x02) != 0;
+}
+std::uint16_t BatteryFunc3th::GetBatteryMode(std::uint8_t index) {
+  return ReadRecordWord(index, kModeLo, kModeHi);
+}
 
 float BatteryFunc3th::GetTemperature(std::uint8_t index) {
   // Tenths of a kelvin, in single precision; an EC that mirrors nothing reads 0, not -273.1.
-  const float product = static_cast<float>(ReadRecordWord(index, kTemperatureLo, kTemperatureHi)) * 0.1f;
+  const float product =
+      static_cast<float>(ReadRecordWord(index, kTemperatureLo, kTemperatureHi)) * 0.1f;
   return product == 0.0f ? 0.0f : product - 273.1f;
 }
 
-std::uint16_t BatteryFunc3th::GetVoltage(std::uint8_t index) { return ReadRecordWord(index, kVoltageLo, kVoltageHi); }
+std::uint16_t BatteryFunc3th::GetVoltage(std::uint8_t index) {
+  return ReadRecordWord(index, kVoltageLo, kVoltageHi);
+}
 std::int16_t BatteryFunc3th::GetCurrent(std::uint8_t index) {
   return static_cast<std::int16_t>(ReadRecordWord(index, kCurrentLo, kCurrentHi));
 }
@@ -240,17 +254,22 @@ std::uint16_t BatteryFunc3th::GetRemainingCapacity(std::uint8_t index) {
 std::uint16_t BatteryFunc3th::GetFullChargeCapacity(std::uint8_t index) {
   return ReadRecordWord(index, kFullChargeLo, kFullChargeHi);
 }
-std::uint16_t BatteryFunc3th::GetRunTimeToEmpty(std::uint8_t index) { return SmbusWord(index, kRunTimeToEmpty); }
+std::uint16_t BatteryFunc3th::GetRunTimeToEmpty(std::uint8_t index) {
+  return SmbusWord(index, kRunTimeToEmpty);
+}
 std::uint16_t BatteryFunc3th::GetChargingCurrent(std::uint8_t index) {
   return ReadRecordWord(index, kChargingCurrentLo, kChargingCurrentHi);
 }
 std::uint16_t BatteryFunc3th::GetChargingVoltage(std::uint8_t index) {
   return ReadRecordWord(index, kChargingVoltageLo, kChargingVoltageHi);
 }
-std::uint16_t BatteryFunc3th::GetBatteryStatus(std::uint8_t index) { return ReadRecordWord(index, kStatusLo, kStatusHi); }
+std::uint16_t BatteryFunc3th::GetBatteryStatus(std::uint8_t index) {
+  return ReadRecordWord(index, kStatusLo, kStatusHi);
+}
 
 std::uint16_t BatteryFunc3th::GetCycleCount(std::uint8_t index) {
-  if (Record(index).word[kCycleCountLo] != 0) return ReadRecordWord(index, kCycleCountLo, kCycleCountHi);
+  if (Record(index).word[kCycleCountLo] != 0)
+    return ReadRecordWord(index, kCycleCountLo, kCycleCountHi);
   return SmbusWord(index, kCycleCount);
 }
 
@@ -259,11 +278,14 @@ std::uint16_t BatteryFunc3th::GetDesignCapacity(std::uint8_t index) {
 }
 
 std::uint16_t BatteryFunc3th::GetDesignVoltage(std::uint8_t index) {
-  if (Record(index).word[kDesignVoltageLo] != 0) return ReadRecordWord(index, kDesignVoltageLo, kDesignVoltageHi);
+  if (Record(index).word[kDesignVoltageLo] != 0)
+    return ReadRecordWord(index, kDesignVoltageLo, kDesignVoltageHi);
   return SmbusWord(index, kDesignVoltage);
 }
 
-std::uint16_t BatteryFunc3th::GetSerialNumber(std::uint8_t index) { return SmbusWord(index, kSerialNumber); }
+std::uint16_t BatteryFunc3th::GetSerialNumber(std::uint8_t index) {
+  return SmbusWord(index, kSerialNumber);
+}
 
 wchar_t* BatteryFunc3th::GetManufacturerName(std::uint8_t index, wchar_t* buffer) {
   const wchar_t* cache = NameCache(index);
@@ -280,8 +302,12 @@ wchar_t* BatteryFunc3th::GetDeviceChemistry(std::uint8_t index, wchar_t* buffer)
   return SmbusName(index, kDeviceChemistry, 4, buffer);
 }
 
-std::uint16_t BatteryFunc3th::GetSeriesCells(std::uint8_t index) { return ReadRecordByte(index, kPackConfig) >> 4; }
-std::uint16_t BatteryFunc3th::GetParallelCells(std::uint8_t index) { return ReadRecordByte(index, kPackConfig) & 0x0F; }
+std::uint16_t BatteryFunc3th::GetSeriesCells(std::uint8_t index) {
+  return ReadRecordByte(index, kPackConfig) >> 4;
+}
+std::uint16_t BatteryFunc3th::GetParallelCells(std::uint8_t index) {
+  return ReadRecordByte(index, kPackConfig) & 0x0F;
+}
 
 float BatteryFunc3th::GetVeryLowVoltage(std::uint8_t index) {
   return VeryLowVoltageForKey(static_cast<std::uint8_t>(NameCache(index)[8]));
@@ -313,9 +339,17 @@ void BatteryFunc3th::SetThrottleOffCurrent(std::uint8_t index, std::uint16_t val
   hw::EcRamWrite(Record(index).word[kThrottleOffLo], static_cast<std::uint8_t>(value & 0xFF));
 }
 
-std::uint16_t BatteryFunc3th::GetS3Voltage() { return alternateMap ? ReadWord(0xFA28, 0xFA29) : ReadWord(0x0628, 0x0629); }
-std::uint16_t BatteryFunc3th::GetS3Current() { return alternateMap ? ReadWord(0xFA2A, 0xFA2B) : ReadWord(0x062A, 0x062B); }
-std::uint16_t BatteryFunc3th::GetD3Voltage() { return alternateMap ? ReadWord(0xFA2C, 0xFA2D) : ReadWord(0x062C, 0x062D); }
-std::uint16_t BatteryFunc3th::GetD3Current() { return alternateMap ? ReadWord(0xFA2E, 0xFA2F) : ReadWord(0x062E, 0x062F); }
+std::uint16_t BatteryFunc3th::GetS3Voltage() {
+  return alternateMap ? ReadWord(0xFA28, 0xFA29) : ReadWord(0x0628, 0x0629);
+}
+std::uint16_t BatteryFunc3th::GetS3Current() {
+  return alternateMap ? ReadWord(0xFA2A, 0xFA2B) : ReadWord(0x062A, 0x062B);
+}
+std::uint16_t BatteryFunc3th::GetD3Voltage() {
+  return alternateMap ? ReadWord(0xFA2C, 0xFA2D) : ReadWord(0x062C, 0x062D);
+}
+std::uint16_t BatteryFunc3th::GetD3Current() {
+  return alternateMap ? ReadWord(0xFA2E, 0xFA2F) : ReadWord(0x062E, 0x062F);
+}
 
 }  // namespace battery

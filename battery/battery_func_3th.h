@@ -18,9 +18,9 @@ inline constexpr std::chrono::microseconds kSmbusBusyPoll{500};
 inline constexpr std::uint16_t kSmbusBusyAddress = 0xEDE3;
 
 // The threshold tables keyed by characters of the manufacturer name; 0 for other keys.
-float VeryLowVoltageForKey(std::uint8_t key);         // volts, name character 8
+float VeryLowVoltageForKey(std::uint8_t key);               // volts, name character 8
 std::uint16_t ThrottleTemperatureForKey(std::uint8_t key);  // degrees Celsius, character 7
-float ThrottleCurrentForKey(std::uint8_t key);        // amperes, character 6
+float ThrottleCurrentForKey(std::uint8_t key);              // amperes, character 6
 
 class BatteryFunc3th : public IBattery {
  public:
@@ -91,7 +91,8 @@ class BatteryFunc3th : public IBattery {
   std::uint8_t ReadRegister(std::uint8_t reg);
   std::uint16_t SmbusWord(std::uint8_t index, std::uint8_t command);
   std::uint8_t SmbusByte(std::uint8_t index, std::uint8_t command);
-  wchar_t* SmbusName(std::uint8_t index, std::uint8_t command, std::uint8_t length, wchar_t* buffer);
+  wchar_t* SmbusName(std::uint8_t index, std::uint8_t command, std::uint8_t length,
+                     wchar_t* buffer);
   const wchar_t* NameCache(std::uint8_t index);
 
   SmbusClock& clock_;

@@ -12,9 +12,18 @@ namespace battery {
 namespace {
 
 enum BlockWord : std::size_t {
-  kStatus = 0, kTemperature = 3, kVoltage = 4, kRemaining = 8, kFullCharge = 9, kCurrent = 10,
-  kRunTimeToEmpty = 11, kCycleCount = 21, kPowerFlags = 23, kDesignCapacity = 28,
-  kChargingCurrent = 29, kChargingVoltage = 30,
+  kStatus = 0,
+  kTemperature = 3,
+  kVoltage = 4,
+  kRemaining = 8,
+  kFullCharge = 9,
+  kCurrent = 10,
+  kRunTimeToEmpty = 11,
+  kCycleCount = 21,
+  kPowerFlags = 23,
+  kDesignCapacity = 28,
+  kChargingCurrent = 29,
+  kChargingVoltage = 30,
 };
 
 wchar_t* WriteUnknownName(wchar_t* buffer) {
@@ -71,9 +80,13 @@ bool BatteryI2CFunc::IsCharging(std::uint8_t) {
 }
 
 std::uint16_t BatteryI2CFunc::GetBatteryMode(std::uint8_t) { return 0; }
-float BatteryI2CFunc::GetTemperature(std::uint8_t) { return static_cast<float>(lastBlock[kTemperature]); }
+float BatteryI2CFunc::GetTemperature(std::uint8_t) {
+  return static_cast<float>(lastBlock[kTemperature]);
+}
 std::uint16_t BatteryI2CFunc::GetVoltage(std::uint8_t) { return lastBlock[kVoltage]; }
-std::int16_t BatteryI2CFunc::GetCurrent(std::uint8_t) { return static_cast<std::int16_t>(lastBlock[kCurrent]); }
+std::int16_t BatteryI2CFunc::GetCurrent(std::uint8_t) {
+  return static_cast<std::int16_t>(lastBlock[kCurrent]);
+}
 std::int16_t BatteryI2CFunc::GetAverageCurrent(std::uint8_t) {
   return static_cast<std::int16_t>(lastBlock[kCurrent]);
 }
@@ -87,16 +100,26 @@ std::uint8_t BatteryI2CFunc::GetAbsoluteStateOfCharge(std::uint8_t) {
 std::uint16_t BatteryI2CFunc::GetRemainingCapacity(std::uint8_t) { return lastBlock[kRemaining]; }
 std::uint16_t BatteryI2CFunc::GetFullChargeCapacity(std::uint8_t) { return lastBlock[kFullCharge]; }
 std::uint16_t BatteryI2CFunc::GetRunTimeToEmpty(std::uint8_t) { return lastBlock[kRunTimeToEmpty]; }
-std::uint16_t BatteryI2CFunc::GetChargingCurrent(std::uint8_t) { return lastBlock[kChargingCurrent]; }
-std::uint16_t BatteryI2CFunc::GetChargingVoltage(std::uint8_t) { return lastBlock[kChargingVoltage]; }
+std::uint16_t BatteryI2CFunc::GetChargingCurrent(std::uint8_t) {
+  return lastBlock[kChargingCurrent];
+}
+std::uint16_t BatteryI2CFunc::GetChargingVoltage(std::uint8_t) {
+  return lastBlock[kChargingVoltage];
+}
 std::uint16_t BatteryI2CFunc::GetBatteryStatus(std::uint8_t) { return lastBlock[kStatus]; }
 std::uint16_t BatteryI2CFunc::GetCycleCount(std::uint8_t) { return lastBlock[kCycleCount]; }
 std::uint16_t BatteryI2CFunc::GetDesignCapacity(std::uint8_t) { return lastBlock[kDesignCapacity]; }
 std::uint16_t BatteryI2CFunc::GetDesignVoltage(std::uint8_t) { return 0; }
 std::uint16_t BatteryI2CFunc::GetSerialNumber(std::uint8_t) { return 0; }
-wchar_t* BatteryI2CFunc::GetManufacturerName(std::uint8_t, wchar_t* buffer) { return WriteUnknownName(buffer); }
-wchar_t* BatteryI2CFunc::GetDeviceName(std::uint8_t, wchar_t* buffer) { return WriteUnknownName(buffer); }
-wchar_t* BatteryI2CFunc::GetDeviceChemistry(std::uint8_t, wchar_t* buffer) { return WriteUnknownName(buffer); }
+wchar_t* BatteryI2CFunc::GetManufacturerName(std::uint8_t, wchar_t* buffer) {
+  return WriteUnknownName(buffer);
+}
+wchar_t* BatteryI2CFunc::GetDeviceName(std::uint8_t, wchar_t* buffer) {
+  return WriteUnknownName(buffer);
+}
+wchar_t* BatteryI2CFunc::GetDeviceChemistry(std::uint8_t, wchar_t* buffer) {
+  return WriteUnknownName(buffer);
+}
 std::uint16_t BatteryI2CFunc::GetSeriesCells(std::uint8_t) { return 0; }
 std::uint16_t BatteryI2CFunc::GetParallelCells(std::uint8_t) { return 0; }
 float BatteryI2CFunc::GetVeryLowVoltage(std::uint8_t) { return 0.0f; }

@@ -44,20 +44,20 @@ class IBattery {
   virtual wchar_t* GetManufacturerName(std::uint8_t index, wchar_t* buffer) = 0;  // 25, <= 10
   virtual wchar_t* GetDeviceName(std::uint8_t index, wchar_t* buffer) = 0;        // 26, <= 7
   virtual wchar_t* GetDeviceChemistry(std::uint8_t index, wchar_t* buffer) = 0;   // 27, <= 4
-  virtual std::uint16_t GetSeriesCells(std::uint8_t index) = 0;           // 28
-  virtual std::uint16_t GetParallelCells(std::uint8_t index) = 0;         // 29
-  virtual float GetVeryLowVoltage(std::uint8_t index) = 0;                // 30, V
-  virtual std::uint16_t GetThrottleTemperature(std::uint8_t index) = 0;   // 31, degrees Celsius
-  virtual float GetThrottleCurrentLimit(std::uint8_t index) = 0;          // 32, mA
+  virtual std::uint16_t GetSeriesCells(std::uint8_t index) = 0;                   // 28
+  virtual std::uint16_t GetParallelCells(std::uint8_t index) = 0;                 // 29
+  virtual float GetVeryLowVoltage(std::uint8_t index) = 0;                        // 30, V
+  virtual std::uint16_t GetThrottleTemperature(std::uint8_t index) = 0;  // 31, degrees Celsius
+  virtual float GetThrottleCurrentLimit(std::uint8_t index) = 0;         // 32, mA
   virtual std::uint16_t GetCellVoltage(std::uint8_t index, std::uint8_t cell) = 0;  // 33, mV
-  virtual std::uint16_t GetThrottleOnCurrent(std::uint8_t index) = 0;     // 34
-  virtual std::uint16_t GetThrottleOffCurrent(std::uint8_t index) = 0;    // 35
+  virtual std::uint16_t GetThrottleOnCurrent(std::uint8_t index) = 0;               // 34
+  virtual std::uint16_t GetThrottleOffCurrent(std::uint8_t index) = 0;              // 35
   virtual void SetThrottleOnCurrent(std::uint8_t index, std::uint16_t value) = 0;   // 36
   virtual void SetThrottleOffCurrent(std::uint8_t index, std::uint16_t value) = 0;  // 37
-  virtual std::uint16_t GetS3Voltage() = 0;                               // 38, mV
-  virtual std::uint16_t GetS3Current() = 0;                               // 39, mA
-  virtual std::uint16_t GetD3Voltage() = 0;                               // 40, mV
-  virtual std::uint16_t GetD3Current() = 0;                               // 41, mA
+  virtual std::uint16_t GetS3Voltage() = 0;                                         // 38, mV
+  virtual std::uint16_t GetS3Current() = 0;                                         // 39, mA
+  virtual std::uint16_t GetD3Voltage() = 0;                                         // 40, mV
+  virtual std::uint16_t GetD3Current() = 0;                                         // 41, mA
   virtual ~IBattery() = default;
 
   std::uint8_t alternateMap = 0;

@@ -34,7 +34,8 @@ std::uint32_t Bridge::SetI2CDevice(const char* path, std::uint32_t address) {
 bool Bridge::Exchange(const TransferRequest& request) {
   if (!busLock_.Acquire(busLockTimeout_)) return false;
   bool done = false;
-  if (transport_.OpenI2cDevice(devicePath_, deviceAddress_) && transport_.ExecuteSequence(request)) {
+  if (transport_.OpenI2cDevice(devicePath_, deviceAddress_) &&
+      transport_.ExecuteSequence(request)) {
     transport_.CloseDevice();
     done = true;
   }

@@ -57,7 +57,8 @@ SpbTransferList BuildTransferList(const TransferRequest& request, bool wideLayou
   Put(list, 4, std::uint32_t{0});
   Put(list, 8, std::uint32_t{reads ? 2u : 1u});
   PutEntry(list, layout, 0, kDirectionToDevice, request.writeBuffer, request.writeLength);
-  if (reads) PutEntry(list, layout, 1, kDirectionFromDevice, request.readBuffer, request.readLength);
+  if (reads)
+    PutEntry(list, layout, 1, kDirectionFromDevice, request.readBuffer, request.readLength);
   return list;
 }
 

@@ -46,9 +46,8 @@ void SpbTransport::CloseDevice() {
 bool SpbTransport::ParseDescriptor(const std::uint8_t* out, std::uint32_t returned, bool newLayout,
                                    std::uint32_t id, I2cConnection& entry) {
   const DescriptorLayout& layout = newLayout ? kNewDescriptor : kOldDescriptor;
-  const std::size_t available = returned < kConnectionQueryOutputLength
-                                    ? returned
-                                    : kConnectionQueryOutputLength;
+  const std::size_t available =
+      returned < kConnectionQueryOutputLength ? returned : kConnectionQueryOutputLength;
   // Every fixed field read must have been returned; stale or short answers are no connection.
   if (available < layout.addressOffset + 2) return false;
   if (out[kTagOffset] != kSerialBusDescriptor) return false;
@@ -76,8 +75,8 @@ bool SpbTransport::EnumerateConnections() {
   if (!ops_.GetVersion(version)) return false;
   const bool newLayout = version.buildNumber > kLastOldLayoutBuild;
 
-  const HubHandle hub = ops_.CreateFile(kResourceHubName, kHubGenericRead | kHubGenericWrite, 0,
-                                        kHubOpenExisting, 0);
+  const HubHandle hub =
+      ops_.CreateFile(kResourceHubName, kHubGenericRead | kHubGenericWrite, 0, kHubOpenExisting, 0);
   if (hub == kHubInvalidHandle) return false;
 
   std::array<std::uint8_t, kConnectionQueryOutputLength> out{};
@@ -89,9 +88,8 @@ bool SpbTransport::EnumerateConnections() {
     // A fresh buffer per id, so nothing of an earlier answer can pass for this one.
     out.fill(0);
     std::uint32_t returned = 0;
-    const int result = ops_.DeviceIoControl(hub, kIoctlHubQueryConnectionProperties, in,
-                                            sizeof in, out.data(), kConnectionQueryOutputLength,
-                                            &returned);
+    const int result = ops_.DeviceIoControl(hub, kIoctlHubQueryConnectionProperties, in, sizeof in,
+                                            out.data(), kConnectionQueryOutputLength, &returned);
     I2cConnection entry;
     if (result == 1 && ParseDescriptor(out.data(), returned, newLayout, id, entry)) {
       table_.Append(entry);
@@ -110,9 +108,9 @@ bool SpbTransport::OpenI2cDevice(const char* path, std::uint32_t address) {
     char name[kPathCapacity];
     std::snprintf(name, sizeof name, "%s\\00000000%08lx", kResourceHubName,
                   static_cast<unsigned long>(entry.idLow));
-    deviceHandle_ = ops_.CreateFile(name, kHubGenericRead | kHubGenericWrite,
-                                    kHubShareRead | kHubShareWrite, kHubOpenExisting,
-                                    kHubAttributeNormal);
+    deviceHandle_ =
+        ops_.CreateFile(name, kHubGenericRead | kHubGenericWrite, kHubShareRead | kHubShareWrite,
+                        kHubOpenExisting, kHubAttributeNormal);
     return deviceHandle_ != kHubInvalidHandle;
   }
   return false;

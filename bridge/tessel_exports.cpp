@@ -4,10 +4,10 @@
 #include <new>
 #include <type_traits>
 
+#include "abi/bridge_library.h"
 #include "bridge/bridge.h"
 #include "bridge/hub_platform_ops.h"
 #include "bridge/named_bus_mutex.h"
-#include "abi/bridge_library.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 namespace gui {
 
 enum class ControlKind {
-  kLabel,         // static text
-  kPicture,       // static picture; shows a bitmap by id, reports clicks with kNotify
-  kFrame,         // static frame (a child window may be placed inside it)
-  kGroupBox,      // framed caption
-  kEdit,          // one-line edit
-  kButton,        // push button
+  kLabel,     // static text
+  kPicture,   // static picture; shows a bitmap by id, reports clicks with kNotify
+  kFrame,     // static frame (a child window may be placed inside it)
+  kGroupBox,  // framed caption
+  kEdit,      // one-line edit
+  kButton,    // push button
   kCheckBox,
   kDropDownList,  // combo box without edit field
   kComboBox,      // combo box with edit field
   kProgressBar,
-  kTrackBar,      // horizontal slider
-  kUpDown,        // spin arrows without buddy
+  kTrackBar,  // horizontal slider
+  kUpDown,    // spin arrows without buddy
   kHorizontalLine,
 };
 

@@ -20,7 +20,8 @@ void Picture::SetBitmap(int bitmapId, QSize size) {
 
 void Picture::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
-  if (notify_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+  if (notify_ && event->button() == Qt::LeftButton &&
+      rect().contains(event->position().toPoint())) {
     emit clicked();
   }
 }

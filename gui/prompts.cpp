@@ -48,10 +48,18 @@ void QtPrompts::MessageBox(QWidget* owner, const QString& text, const QString& c
                            BoxIcon icon) {
   QMessageBox box(owner);
   switch (icon) {
-    case BoxIcon::kNone: box.setIcon(QMessageBox::NoIcon); break;
-    case BoxIcon::kInformation: box.setIcon(QMessageBox::Information); break;
-    case BoxIcon::kWarning: box.setIcon(QMessageBox::Warning); break;
-    case BoxIcon::kStop: box.setIcon(QMessageBox::Critical); break;
+    case BoxIcon::kNone:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case BoxIcon::kInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case BoxIcon::kWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case BoxIcon::kStop:
+      box.setIcon(QMessageBox::Critical);
+      break;
   }
   box.setWindowTitle(caption);
   box.setText(text);

@@ -25,7 +25,8 @@ void UpDown::stepBy(int steps) {
 }
 
 TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), template_(dialogTemplate),
+    : QDialog(parent),
+      template_(dialogTemplate),
       units_(DialogFont(dialogTemplate.fontFace, dialogTemplate.fontPoints)) {
   setFont(DialogFont(template_.fontFace, template_.fontPoints));
   setObjectName(QString::number(template_.id));
@@ -35,8 +36,8 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* pa
     // moving it to the middle of its parent when it is shown.
     move(0, 0);
   } else {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                            Qt::WindowSystemMenuHint;
+    Qt::WindowFlags flags =
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
     if ((template_.style & kTopmostStyle) != 0) flags |= Qt::WindowStaysOnTopHint;
     setWindowFlags(flags);
     setWindowTitle(QString::fromUtf8(template_.caption));
@@ -66,10 +67,10 @@ QWidget* TemplateDialog::CreateControl(const ControlTemplate& control) {
   switch (control.kind) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(text, this);
-      label->setAlignment((centred ? Qt::AlignHCenter
-                                   : ((control.flags & kRightAligned) != 0 ? Qt::AlignRight
-                                                                           : Qt::AlignLeft)) |
-                          Qt::AlignTop);
+      label->setAlignment(
+          (centred ? Qt::AlignHCenter
+                   : ((control.flags & kRightAligned) != 0 ? Qt::AlignRight : Qt::AlignLeft)) |
+          Qt::AlignTop);
       if ((control.flags & kSunken) != 0) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       label->setWordWrap((control.flags & kWordWrap) != 0);
       widget = label;
@@ -129,7 +130,7 @@ QWidget* TemplateDialog::CreateControl(const ControlTemplate& control) {
     case ControlKind::kTrackBar: {
       auto* slider = new QSlider(Qt::Horizontal, this);
       slider->setTickPosition((control.flags & kNoTicks) != 0 ? QSlider::NoTicks
-                                                               : QSlider::TicksBelow);
+                                                              : QSlider::TicksBelow);
       widget = slider;
       break;
     }
@@ -181,7 +182,8 @@ QRect TemplateDialog::TemplateRect(int id) const {
 bool TemplateDialog::FilterKey(QKeyEvent* event, QWidget* target) {
   if (PreTranslateKey(event, target)) return true;
   for (QWidget* outer = parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
-    if (auto* window = qobject_cast<TemplateDialog*>(outer)) return window->FilterKey(event, target);
+    if (auto* window = qobject_cast<TemplateDialog*>(outer))
+      return window->FilterKey(event, target);
   }
   return false;
 }
@@ -196,7 +198,8 @@ bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
     auto* target = qobject_cast<QWidget*>(watched);
     // A key a control did not take travels on to its window; it has been filtered already.
     const QWidget* focus = QApplication::focusWidget();
-    const bool travelling = target == this && focus != nullptr && focus != this && isAncestorOf(focus);
+    const bool travelling =
+        target == this && focus != nullptr && focus != this && isAncestorOf(focus);
     if (target != nullptr && !travelling && FilterKey(static_cast<QKeyEvent*>(event), target)) {
       return true;
     }

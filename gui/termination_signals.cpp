@@ -50,8 +50,7 @@ bool TerminationSignals::wasRequested() const { return requested_ || signalSeen.
 
 void TerminationSignals::Drain() {
   char bytes[16];
-  while (read(pipeEnds[0], bytes, sizeof bytes) > 0) {
-  }
+  while (read(pipeEnds[0], bytes, sizeof bytes) > 0) {}
   requested_ = true;
   emit requested();
 }

@@ -17,8 +17,7 @@ void ToolTipControl::AddTool(QWidget* control, const QString& text) {
   if (control == nullptr) return;
   if (texts_.find(control) == texts_.end()) {
     control->installEventFilter(this);
-    connect(control, &QObject::destroyed, this,
-            [this, control] { texts_.erase(control); });
+    connect(control, &QObject::destroyed, this, [this, control] { texts_.erase(control); });
   }
   texts_[control] = text;
 }

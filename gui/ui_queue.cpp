@@ -19,7 +19,9 @@ void UiQueue::Post(std::function<void()> work) {
     scheduleDrain = !drainPending_;
     drainPending_ = true;
   }
-  if (scheduleDrain) QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+  if (scheduleDrain)
+    QMetaObject::invokeMethod(
+        this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 bool UiQueue::PostAndWait(std::function<void()> work) {

@@ -43,7 +43,8 @@ bool TryCurrentFolder(AcpiLibraryBinding& binding, AcpiLoadWay way) {
 bool TryWrittenCopy(AcpiLibraryBinding& binding, std::string_view randomFileName, AcpiLoadWay way) {
   binding.library.path = TempFolderPath(randomFileName);
   binding.library.keepFile = 1;
-  if (!WriteResourceToFile(binding.library.path, contract::kAcpiLibraryResource, contract::kLibraryResourceType)) {
+  if (!WriteResourceToFile(binding.library.path, contract::kAcpiLibraryResource,
+                           contract::kLibraryResourceType)) {
     return false;
   }
   // A library in the current directory finds its runtime there; a copy in the private
@@ -97,7 +98,8 @@ bool LoadAcpiLibrary(AcpiLibraryBinding& binding, std::string_view randomFileNam
   // beside it, but never over a file of that name that is already there.
   const std::filesystem::path runtimePath = CurrentFolderPath(kRuntimeLibraryFile);
   if (!runtimePath.empty() && !EntryExists(runtimePath)) {
-    WriteResourceToFile(runtimePath, contract::kRuntimeLibraryResource, contract::kLibraryResourceType);
+    WriteResourceToFile(runtimePath, contract::kRuntimeLibraryResource,
+                        contract::kLibraryResourceType);
   }
   if (TryCurrentFolder(binding, AcpiLoadWay::kCurrentFolderWithRuntime)) return true;
   if (TryWrittenCopy(binding, randomFileName, AcpiLoadWay::kWrittenCopyAgain)) return true;

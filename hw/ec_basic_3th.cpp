@@ -34,7 +34,8 @@ std::uint8_t EcBasic3th::GetChipRevision() { return EcRamRead(0x2002); }
 char* EcBasic3th::GetVersionString(char* out) {
   const std::uint16_t offset = alternateMap ? kSecondLayoutRomOffset : 0;
   std::uint8_t rom[8];
-  for (std::uint16_t i = 0; i < 8; ++i) rom[i] = EcRomRead(static_cast<std::uint16_t>(kRomVersionString + offset + i));
+  for (std::uint16_t i = 0; i < 8; ++i)
+    rom[i] = EcRomRead(static_cast<std::uint16_t>(kRomVersionString + offset + i));
   const std::uint8_t signature0 = EcRomRead(static_cast<std::uint16_t>(kRomSignature + offset));
   const std::uint8_t signature1 = EcRomRead(static_cast<std::uint16_t>(kRomSignature + offset + 1));
 
@@ -78,6 +79,8 @@ char* EcBasic3th::GetVersionString(char* out) {
 
 std::uint8_t EcBasic3th::ReadByte(std::uint16_t address) { return EcRamRead(address); }
 
-void EcBasic3th::WriteByte(std::uint16_t address, std::uint8_t value) { EcRamWrite(address, value); }
+void EcBasic3th::WriteByte(std::uint16_t address, std::uint8_t value) {
+  EcRamWrite(address, value);
+}
 
 }  // namespace hw

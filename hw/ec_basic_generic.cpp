@@ -44,6 +44,8 @@ char* EcBasicGeneric::GetVersionString(char* out) {
 
 std::uint8_t EcBasicGeneric::ReadByte(std::uint16_t address) { return EcRamRead(address); }
 
-void EcBasicGeneric::WriteByte(std::uint16_t address, std::uint8_t value) { EcRamWrite(address, value); }
+void EcBasicGeneric::WriteByte(std::uint16_t address, std::uint8_t value) {
+  EcRamWrite(address, value);
+}
 
 }  // namespace hw

@@ -8,11 +8,11 @@
 
 namespace hw {
 
-std::uint8_t EcRamRead(std::uint16_t address);                       // ECMem3r
-void EcRamWrite(std::uint16_t address, std::uint8_t value);          // ECMem3w
-std::uint8_t EcRomRead(std::uint16_t address);                       // RomRead
+std::uint8_t EcRamRead(std::uint16_t address);               // ECMem3r
+void EcRamWrite(std::uint16_t address, std::uint8_t value);  // ECMem3w
+std::uint8_t EcRomRead(std::uint16_t address);               // RomRead
 // Ext3rdCmd; false when the entry is empty (the block is left as it was).
 bool EcExtCommand(EcExtCmdBlock& block);
-void EcPortWrite8(std::uint16_t port, std::uint8_t value);           // IOWrite8
+void EcPortWrite8(std::uint16_t port, std::uint8_t value);  // IOWrite8
 
 }  // namespace hw

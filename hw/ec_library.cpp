@@ -1,6 +1,5 @@
 #include "hw/ec_library.h"
 
-
 #include <array>
 #include <cstdlib>
 #include <cstring>

@@ -13,7 +13,6 @@ namespace hw {
 
 namespace {
 
-
 std::atomic<ResourceFinder> g_resourceFinder{nullptr};
 
 bool EntryExists(const std::filesystem::path& path) {
@@ -23,7 +22,9 @@ bool EntryExists(const std::filesystem::path& path) {
 
 }  // namespace
 
-ResourceFinder SetResourceFinder(ResourceFinder finder) { return g_resourceFinder.exchange(finder); }
+ResourceFinder SetResourceFinder(ResourceFinder finder) {
+  return g_resourceFinder.exchange(finder);
+}
 
 bool WriteResourceToFile(const std::filesystem::path& path, int resourceId, std::string_view type) {
   const ResourceFinder finder = g_resourceFinder.load();
@@ -92,7 +93,8 @@ bool LoadInPlaceOrCarried(LibraryBinding& binding, const CarriedLibrary& library
   }
   binding.path = TempFolderPath(randomFileName);
   binding.keepFile = 0;
-  if (!WriteResourceToFile(binding.path, library.resourceId, contract::kLibraryResourceType)) return false;
+  if (!WriteResourceToFile(binding.path, library.resourceId, contract::kLibraryResourceType))
+    return false;
   if (os::LibraryHandle module = LoadAndBind(binding.path, library.bind)) {
     binding.module = module;
     binding.unbind = library.unbind;

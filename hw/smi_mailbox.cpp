@@ -16,7 +16,8 @@ void PutWord(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
 
 std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+         (static_cast<std::uint32_t>(bytes[2]) << 16) |
+         (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 constexpr std::uint16_t kCmosIndexPort = 0x72;
@@ -41,7 +42,9 @@ void RunMailboxCommand(SmiMailbox* mailbox, const MailboxCommand& command) {
   EcPortWrite8(kSoftwareSmiPort, kSoftwareSmiValue);
 }
 
-std::uint8_t MailboxResultByte(SmiMailbox* mailbox) { return MailboxBytes(mailbox)[kMailboxResultOffset]; }
+std::uint8_t MailboxResultByte(SmiMailbox* mailbox) {
+  return MailboxBytes(mailbox)[kMailboxResultOffset];
+}
 
 std::uint16_t MailboxResultWord(SmiMailbox* mailbox) {
   const std::uint8_t* bytes = MailboxBytes(mailbox) + kMailboxResultOffset;

@@ -18,7 +18,8 @@ CZyl0100::~CZyl0100() {
 
 std::uint32_t CZyl0100::Execute() {
   void* object = nullptr;
-  if (!os::Succeeded(os::CreateInstance(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object)) ||
+  if (!os::Succeeded(os::CreateInstance(contract::kHotKeyDeviceClassId,
+                                        contract::kHotKeyDeviceInterfaceId, &object)) ||
       object == nullptr) {
     return 0;
   }

@@ -14,7 +14,7 @@ inline constexpr std::uint8_t kSmartBatteryAddress = 0x16;
 
 class IZylWapper {
  public:
-  virtual ~IZylWapper() = default;   // slot 0: releases what the flavour acquired
+  virtual ~IZylWapper() = default;      // slot 0: releases what the flavour acquired
   virtual std::uint32_t Execute() = 0;  // slot 1: runs the ACPI method on acpiBuffer
 
   // Each returns 0 (and copies nothing) while there is no exchange buffer.

@@ -7,8 +7,8 @@
 namespace interp {
 
 struct BatteryHealthItem {
-  std::wstring key;    // selector kind, lower-cased: "chemistry[0]" or "devicename"
-  std::wstring value;  // what the selector must equal, exactly as in the file
+  std::wstring key;            // selector kind, lower-cased: "chemistry[0]" or "devicename"
+  std::wstring value;          // what the selector must equal, exactly as in the file
   std::int32_t threshold = 0;  // cycle-count threshold
 
   bool operator==(const BatteryHealthItem&) const = default;

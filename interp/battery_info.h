@@ -21,13 +21,13 @@ struct BatteryInfo {
   std::wstring manufacturerName;  // first ten characters: identification bytes 1 to 10
   std::wstring deviceChemistry;   // chemistry, cell supplier, pack vendor, reserved
   std::wstring deviceName;
-  std::wstring packConfigText;    // "3S2P"; "NA" when neither count is known
+  std::wstring packConfigText;  // "3S2P"; "NA" when neither count is known
   std::uint16_t batteryMode = 0;
-  float temperature = 0.0f;       // degrees Celsius
-  std::uint16_t voltage = 0;      // mV
-  std::int16_t current = 0;       // mA, negative while discharging
+  float temperature = 0.0f;   // degrees Celsius
+  std::uint16_t voltage = 0;  // mV
+  std::int16_t current = 0;   // mA, negative while discharging
   std::int16_t averageCurrent = 0;
-  std::uint8_t maxError = 0;      // %
+  std::uint8_t maxError = 0;  // %
   std::uint8_t relativeStateOfCharge = 0;
   std::uint8_t absoluteStateOfCharge = 0;
   std::uint16_t remainingCapacity = 0;   // mAh
@@ -37,15 +37,15 @@ struct BatteryInfo {
   std::uint16_t chargingVoltage = 0;     // mV
   std::uint16_t batteryStatus = 0;
   std::uint16_t cycleCount = 0;
-  std::uint16_t designCapacity = 0;      // mAh
-  std::uint16_t designVoltage = 0;       // mV
+  std::uint16_t designCapacity = 0;  // mAh
+  std::uint16_t designVoltage = 0;   // mV
   std::uint16_t serialNumber = 0;
-  std::uint8_t lifeCapacity = 0;         // full charge / design capacity, %
+  std::uint8_t lifeCapacity = 0;               // full charge / design capacity, %
   std::array<std::uint16_t, 4> cellVoltage{};  // mV, cells 1 to 4
   // Set-point words exactly as the battery interface delivers and accepts them.
-  std::uint16_t throttleOnCurrent = 0;   // requested by the panel
+  std::uint16_t throttleOnCurrent = 0;  // requested by the panel
   std::uint16_t throttleOffCurrent = 0;
-  std::uint16_t throttleOnWritten = 0;   // last read from or sent to the battery
+  std::uint16_t throttleOnWritten = 0;  // last read from or sent to the battery
   std::uint16_t throttleOffWritten = 0;
   // The set-points in mA as the panel's edits show them: the value read at creation ("0" for
   // 65535) or the number the user typed. The report prints these, not the words.
@@ -64,7 +64,7 @@ struct BatteryInfo {
   std::uint8_t acSourceFlag = 0;
   bool identityUnavailable = false;  // data come from the I2C battery block
   int index = 0;
-  bool healthCheckEnabled = false;   // present and the cycle count is readable
+  bool healthCheckEnabled = false;  // present and the cycle count is readable
 };
 
 // Names "NA", pack text "0S0P", every number from batteryMode to veryLowVoltage zero (set-point

@@ -21,10 +21,11 @@ struct PanelOwned {
   int index;
 
   static PanelOwned TakeFrom(BatteryInfo& info) {
-    return {info.throttleOnCurrent, info.throttleOffCurrent, info.throttleOnWritten,
-            info.throttleOffWritten, info.throttleOnShown, info.throttleOffShown,
-            std::move(info.healthTable), std::move(info.healthEntry), info.healthCheckEnabled,
-            info.index};
+    return {info.throttleOnCurrent,      info.throttleOffCurrent,
+            info.throttleOnWritten,      info.throttleOffWritten,
+            info.throttleOnShown,        info.throttleOffShown,
+            std::move(info.healthTable), std::move(info.healthEntry),
+            info.healthCheckEnabled,     info.index};
   }
 
   void RestoreInto(BatteryInfo& info) && {

@@ -33,9 +33,12 @@ std::wstring GetHealthText(BatteryInfo& info) {
   if (!info.present) return L"Battery is not attached";
   if (info.acPresent && info.chargingCurrent != 0) return L"Charging Battery";
   switch (GetHealthVerdict(info)) {
-    case -1: return L"Unsupport";
-    case 0: return L"FAIL";
-    default: return L"PASS";
+    case -1:
+      return L"Unsupport";
+    case 0:
+      return L"FAIL";
+    default:
+      return L"PASS";
   }
 }
 

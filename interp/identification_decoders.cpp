@@ -9,7 +9,9 @@ namespace {
 
 constexpr wchar_t kUnknown[] = L"Unknow";
 
-unsigned char LowByte(wchar_t c) { return static_cast<unsigned char>(static_cast<unsigned>(c) & 0xFFu); }
+unsigned char LowByte(wchar_t c) {
+  return static_cast<unsigned char>(static_cast<unsigned>(c) & 0xFFu);
+}
 
 using Entry = std::pair<unsigned char, const wchar_t*>;
 

@@ -45,8 +45,10 @@ std::int32_t DecimalSaturating(std::basic_string_view<Char> text) {
   const DecimalParts parts = ReadDecimal(text);
   const auto value = parts.negative ? -static_cast<std::int64_t>(parts.magnitude)
                                     : static_cast<std::int64_t>(parts.magnitude);
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-  if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  if (value > std::numeric_limits<std::int32_t>::max())
+    return std::numeric_limits<std::int32_t>::max();
+  if (value < std::numeric_limits<std::int32_t>::min())
+    return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
 
@@ -70,7 +72,8 @@ std::uint32_t HexDigitValue(Char c) {
 
 template <typename Char>
 std::basic_string_view<Char> WithoutHexPrefix(std::basic_string_view<Char> text) {
-  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+  if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
   return text;
 }
 
@@ -103,7 +106,8 @@ std::wstring Widen(const char* bytes, int length) {
   std::wstring out;
   if (length <= 0) return out;
   out.reserve(static_cast<std::size_t>(length));
-  for (int i = 0; i < length; ++i) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])));
+  for (int i = 0; i < length; ++i)
+    out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])));
   return out;
 }
 
@@ -127,9 +131,12 @@ std::uint32_t ParseHexSaturating(std::wstring_view text) { return HexSaturating(
 
 std::wstring FormatNumber(std::int32_t value, int radix, const char* format) {
   if (format == nullptr) {
-    if (radix == 10) format = "%d";
-    else if (radix == 16) format = "%X";
-    else return {};
+    if (radix == 10)
+      format = "%d";
+    else if (radix == 16)
+      format = "%X";
+    else
+      return {};
   }
   char buffer[64];
   // The format is always one of the program's own literals; battery text never gets here.
@@ -137,13 +144,17 @@ std::wstring FormatNumber(std::int32_t value, int radix, const char* format) {
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   const int length = std::snprintf(buffer, sizeof buffer, format, value);
 #pragma GCC diagnostic pop
-  return Widen(buffer, length < static_cast<int>(sizeof buffer) ? length : static_cast<int>(sizeof buffer) - 1);
+  return Widen(buffer, length < static_cast<int>(sizeof buffer)
+                           ? length
+                           : static_cast<int>(sizeof buffer) - 1);
 }
 
 std::wstring FormatFixed2(float value) {
   char buffer[64];
   const int length = std::snprintf(buffer, sizeof buffer, "%.2f", static_cast<double>(value));
-  return Widen(buffer, length < static_cast<int>(sizeof buffer) ? length : static_cast<int>(sizeof buffer) - 1);
+  return Widen(buffer, length < static_cast<int>(sizeof buffer)
+                           ? length
+                           : static_cast<int>(sizeof buffer) - 1);
 }
 
 std::wstring FormatWord(std::uint16_t word) {

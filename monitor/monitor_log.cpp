@@ -1,22 +1,28 @@
 #include "monitor/monitor_log.h"
 
-#include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <ctime>
 
 namespace monitor {
 namespace {
 
 // Header lines 2 and 3 of each form; lines 1 and 4 are plus signs of the same width.
 constexpr char kOneBatteryTitles[] =
-    "+                   |                                                  Charge     Charge     Remain      Full Charge    Cycle |\n";
+    "+                   |                                                  Charge     Charge     "
+    "Remain      Full Charge    Cycle |\n";
 constexpr char kOneBatteryColumns[] =
-    "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    Current    Capacity    Capacity       Count |\n";
+    "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    Current    "
+    "Capacity    Capacity       Count |\n";
 constexpr char kTwoBatteryTitles[] =
-    "+     Battery 1     |                                                  Charge     Charge     Remain      Full Charge    Cycle ||   Battery 2                                      Charge     Charge     Remain      Full Charge    Cycle |\n";
+    "+     Battery 1     |                                                  Charge     Charge     "
+    "Remain      Full Charge    Cycle ||   Battery 2                                      Charge   "
+    "  Charge     Remain      Full Charge    Cycle |\n";
 constexpr char kTwoBatteryColumns[] =
-    "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    Current    Capacity    Capacity       Count ||   Percentage  Voltage    Current    Temperature  Voltage    Current    Capacity    Capacity       Count |\n";
+    "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    Current    "
+    "Capacity    Capacity       Count ||   Percentage  Voltage    Current    Temperature  Voltage  "
+    "  Current    Capacity    Capacity       Count |\n";
 constexpr std::size_t kOneBatteryWidth = 127;
 constexpr std::size_t kTwoBatteryWidth = 234;
 
@@ -27,11 +33,11 @@ std::error_code LastError() { return {errno != 0 ? errno : EIO, std::system_cate
 
 std::string BatteryColumns(const interp::BatteryInfo& b) {
   char buffer[160];
-  const int length = std::snprintf(
-      buffer, sizeof buffer, kBatteryColumnsFormat, int{b.relativeStateOfCharge}, int{b.voltage},
-      int{b.current}, static_cast<double>(b.temperature), int{b.chargingVoltage},
-      int{b.chargingCurrent}, int{b.remainingCapacity}, int{b.fullChargeCapacity},
-      int{b.cycleCount});
+  const int length =
+      std::snprintf(buffer, sizeof buffer, kBatteryColumnsFormat, int{b.relativeStateOfCharge},
+                    int{b.voltage}, int{b.current}, static_cast<double>(b.temperature),
+                    int{b.chargingVoltage}, int{b.chargingCurrent}, int{b.remainingCapacity},
+                    int{b.fullChargeCapacity}, int{b.cycleCount});
   return std::string(buffer, static_cast<std::size_t>(length) < sizeof buffer
                                  ? static_cast<std::size_t>(length)
                                  : sizeof buffer - 1);
@@ -67,8 +73,8 @@ std::string LogHeader(bool twoBatteries) {
 std::string LogLine(int counter, const LogTime& time, const interp::BatteryInfo& battery1,
                     const interp::BatteryInfo& battery2) {
   char head[64];
-  const int length = std::snprintf(head, sizeof head, "[%8d] %2d:%2d:%2d     ", counter,
-                                   time.hour, time.minute, time.second);
+  const int length = std::snprintf(head, sizeof head, "[%8d] %2d:%2d:%2d     ", counter, time.hour,
+                                   time.minute, time.second);
   std::string line(head, static_cast<std::size_t>(length) < sizeof head
                              ? static_cast<std::size_t>(length)
                              : sizeof head - 1);
@@ -113,8 +119,8 @@ std::error_code MonitorLog::WriteLine(const LogTime& time, const interp::Battery
   if (file_ == nullptr) return std::make_error_code(std::errc::bad_file_descriptor);
   const std::string line = WithCrLf(LogLine(counter_, time, battery1, battery2));
   errno = 0;
-  const bool written = std::fwrite(line.data(), 1, line.size(), file_) == line.size() &&
-                       std::fflush(file_) == 0;
+  const bool written =
+      std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
   ++counter_;
   return written ? std::error_code{} : LastError();
 }

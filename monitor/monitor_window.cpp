@@ -41,9 +41,9 @@ constexpr int kStartStop = 1011;
 // Enabled while paused as well as while idle.
 constexpr int kPausedEnabled[] = {kReset, kLog, kLogPathEdit, kPath, kSave};
 // Enabled only while idle.
-constexpr int kIdleEnabled[] = {kSamplingTime, kShowThrottle, kShowTemperature, kShowVoltage,
-                                kShowCurrent, kThrottleSelector, kThrottleBitSelector,
-                                kBatterySelector, kSetRange};
+constexpr int kIdleEnabled[] = {kSamplingTime,        kShowThrottle,    kShowTemperature,
+                                kShowVoltage,         kShowCurrent,     kThrottleSelector,
+                                kThrottleBitSelector, kBatterySelector, kSetRange};
 
 constexpr int kDockDistance = 50;
 constexpr int kDockGap = 10;
@@ -210,8 +210,8 @@ void CMonitor::OnTimer() {
   }
   if (showThrottle_) {
     const int bit = Combo(kThrottleBitSelector)->currentIndex();
-    const bool set = bit >= 0 && bit < 32 && throttleStatus_ != nullptr &&
-                     ((*throttleStatus_ >> bit) & 1u) != 0;
+    const bool set =
+        bit >= 0 && bit < 32 && throttleStatus_ != nullptr && ((*throttleStatus_ >> bit) & 1u) != 0;
     values[3] = set ? kThrottleSet : kThrottleClear;
   }
   scope_->AppendPoints(values);
@@ -224,9 +224,9 @@ void CMonitor::OnTimer() {
     const std::error_code error = log_.WriteLine(CurrentLogTime(), battery1, battery2);
     if (error) {
       log_.Close();
-      StopLogging(QStringLiteral("Cannot write the log file %1:\n%2")
-                      .arg(QDir::toNativeSeparators(logPath_),
-                           QString::fromLocal8Bit(error.message())));
+      StopLogging(
+          QStringLiteral("Cannot write the log file %1:\n%2")
+              .arg(QDir::toNativeSeparators(logPath_), QString::fromLocal8Bit(error.message())));
     }
   }
 }
@@ -234,15 +234,14 @@ void CMonitor::OnTimer() {
 void CMonitor::OpenLog() {
   bool battery2Present = false;
   if (batteries_[1] != nullptr) {
-    battery2Present = batteries_[1]->WithLock([](const interp::BatteryInfo& info) {
-      return info.present;
-    });
+    battery2Present =
+        batteries_[1]->WithLock([](const interp::BatteryInfo& info) { return info.present; });
   }
   const std::error_code error = log_.Open(FilePath(logPath_), battery2Present);
   if (error) {
-    StopLogging(QStringLiteral("Cannot open the log file %1:\n%2")
-                    .arg(QDir::toNativeSeparators(logPath_),
-                         QString::fromLocal8Bit(error.message())));
+    StopLogging(
+        QStringLiteral("Cannot open the log file %1:\n%2")
+            .arg(QDir::toNativeSeparators(logPath_), QString::fromLocal8Bit(error.message())));
   }
 }
 
@@ -250,11 +249,11 @@ void CMonitor::CloseLog() {
   if (!log_.IsOpen()) return;
   const std::error_code error = log_.Close();
   if (error) {
-    gui::Prompts().MessageBox(this,
-                              QStringLiteral("Cannot write the log file %1:\n%2")
-                                  .arg(QDir::toNativeSeparators(logPath_),
-                                       QString::fromLocal8Bit(error.message())),
-                              gui::ApplicationName(), gui::BoxIcon::kWarning);
+    gui::Prompts().MessageBox(
+        this,
+        QStringLiteral("Cannot write the log file %1:\n%2")
+            .arg(QDir::toNativeSeparators(logPath_), QString::fromLocal8Bit(error.message())),
+        gui::ApplicationName(), gui::BoxIcon::kWarning);
   }
 }
 
@@ -299,11 +298,20 @@ void CMonitor::OnScroll(int position) {
 void CMonitor::OnChannelClicked(int id) {
   const bool ticked = Check(id)->isChecked();
   switch (id) {
-    case kShowTemperature: showTemperature_ = ticked; break;
-    case kShowVoltage: showVoltage_ = ticked; break;
-    case kShowCurrent: showCurrent_ = ticked; break;
-    case kShowThrottle: showThrottle_ = ticked; break;
-    default: return;
+    case kShowTemperature:
+      showTemperature_ = ticked;
+      break;
+    case kShowVoltage:
+      showVoltage_ = ticked;
+      break;
+    case kShowCurrent:
+      showCurrent_ = ticked;
+      break;
+    case kShowThrottle:
+      showThrottle_ = ticked;
+      break;
+    default:
+      return;
   }
   scope_->InvalidateCtrl(true);
 }

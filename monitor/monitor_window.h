@@ -44,16 +44,16 @@ class CMonitor : public gui::TemplateDialog {
   void DockToMain();
 
   // Handlers, public so the main window and tests can drive them as a click would.
-  void OnStartStop();               // 1011: Start, Stop or Continue
-  void OnReset();                   // 1078
-  void OnKillFocusSamplingTime();   // 1080 loses focus
-  void OnTimer();                   // one sampling tick
-  void OnPath();                    // 1040
-  void OnSave();                    // 1090
-  void OnDropDownBattery();         // 1054 opens its list
-  void OnScroll(int position);      // 1020 moved
-  void OnChannelClicked(int id);    // 1087, 1088, 1089, 1082
-  void OnSetRange();                // 1091
+  void OnStartStop();              // 1011: Start, Stop or Continue
+  void OnReset();                  // 1078
+  void OnKillFocusSamplingTime();  // 1080 loses focus
+  void OnTimer();                  // one sampling tick
+  void OnPath();                   // 1040
+  void OnSave();                   // 1090
+  void OnDropDownBattery();        // 1054 opens its list
+  void OnScroll(int position);     // 1020 moved
+  void OnChannelClicked(int id);   // 1087, 1088, 1089, 1082
+  void OnSetRange();               // 1091
 
   State state() const { return state_; }
   bool running() const { return running_; }

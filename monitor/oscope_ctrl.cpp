@@ -21,8 +21,8 @@ constexpr int kLabelColumns = 50;
 // Caps the left-margin digit count, so absurd limits cannot push the plot off the control.
 constexpr int kMaxDigits = 20;
 
-const std::array<QColor, kScopeLineCount> kLineColors = {
-    QColor(255, 0, 0), QColor(255, 192, 192), QColor(255, 255, 0), QColor(0, 0, 255)};
+const std::array<QColor, kScopeLineCount> kLineColors = {QColor(255, 0, 0), QColor(255, 192, 192),
+                                                         QColor(255, 255, 0), QColor(0, 0, 255)};
 const QColor kTemperatureText(255, 0, 0);
 const QColor kThrottleText(0, 0, 255);
 const QColor kCurrentText(248, 177, 11);
@@ -330,8 +330,8 @@ void COScopeCtrl::DrawAxisLabels(QPainter& painter) {
       DrawCellText(painter, metrics, middleX, bottom - 7 + (top - bottom) / 2, Anchor::kRightTop,
                    QString::asprintf(format, (lo + hi) / 2), color, faceColor_);
     }
-    DrawCellText(painter, metrics, x, bottom, Anchor::kRightBaseline,
-                 QString::asprintf(format, lo), color, faceColor_);
+    DrawCellText(painter, metrics, x, bottom, Anchor::kRightBaseline, QString::asprintf(format, lo),
+                 color, faceColor_);
   };
 
   const int left = plotRect_.left;
@@ -592,8 +592,9 @@ void COScopeCtrl::OrPlotInto(QImage& target, const QRect& area, QPoint origin) c
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y - origin.y()));
     const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
     const auto* plot = reinterpret_cast<const QRgb*>(plotImage_.constScanLine(y));
-    const int split =
-        y < ringTop_ || y > ringBottom_ || ringTurn_ == 0 ? last : std::clamp(ringLeft_, first, last);
+    const int split = y < ringTop_ || y > ringBottom_ || ringTurn_ == 0
+                          ? last
+                          : std::clamp(ringLeft_, first, last);
     const int at = first - scrollOffset_;
     OrRun(out + (at - origin.x()), grid + at, plot + first, split - first);
     for (int c = split; c < last;) {
@@ -620,11 +621,10 @@ void COScopeCtrl::paintEvent(QPaintEvent* /*event*/) {
     } else {
       const int w = gridImage_.width();
       const int h = gridImage_.height();
-      const QRect bands[4] = {QRect(0, 0, w, area.top()),
-                              QRect(0, area.bottom() + 1, w, h - area.bottom() - 1),
-                              QRect(0, area.top(), area.left(), area.height()),
-                              QRect(area.right() + 1, area.top(), w - area.right() - 1,
-                                    area.height())};
+      const QRect bands[4] = {
+          QRect(0, 0, w, area.top()), QRect(0, area.bottom() + 1, w, h - area.bottom() - 1),
+          QRect(0, area.top(), area.left(), area.height()),
+          QRect(area.right() + 1, area.top(), w - area.right() - 1, area.height())};
       for (const QRect& band : bands) {
         if (!band.isEmpty()) painter.drawImage(at + band.topLeft(), gridImage_, band);
       }

@@ -9,9 +9,9 @@
 
 #include <QColor>
 #include <QFont>
-#include <QWidget>
 #include <QImage>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <span>

@@ -10,17 +10,16 @@ namespace {
 // One spin arrow pair: the static it edits, the other limit of its group, the step and bounds.
 struct SpinRule {
   int spinId;
-  int valueId;     // the static this spin edits
-  int otherId;     // the other limit of the group
+  int valueId;  // the static this spin edits
+  int otherId;  // the other limit of the group
   bool editsUpper;
   int step;
-  int bound;       // lowest lower limit or highest upper limit
+  int bound;  // lowest lower limit or highest upper limit
 };
 
 constexpr SpinRule kSpinRules[] = {
-    {105, 111, 112, false, 10, 0},  {106, 112, 111, true, 10, 100},
-    {107, 113, 114, false, 5, 0},   {108, 114, 113, true, 5, 20},
-    {109, 115, 116, false, 1, -10}, {110, 116, 115, true, 1, 10},
+    {105, 111, 112, false, 10, 0}, {106, 112, 111, true, 10, 100}, {107, 113, 114, false, 5, 0},
+    {108, 114, 113, true, 5, 20},  {109, 115, 116, false, 1, -10}, {110, 116, 115, true, 1, 10},
 };
 
 // The value statics in the order of Limits.

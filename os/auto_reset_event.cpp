@@ -33,7 +33,8 @@ bool AutoResetEvent::WaitFor(std::chrono::milliseconds timeout) {
   return WaitForAny(std::span<AutoResetEvent* const>(&self, 1), timeout) == 0;
 }
 
-int AutoResetEvent::WaitForAny(std::span<AutoResetEvent* const> events, std::chrono::milliseconds timeout) {
+int AutoResetEvent::WaitForAny(std::span<AutoResetEvent* const> events,
+                               std::chrono::milliseconds timeout) {
   int found = -1;
   auto anySignalled = [&] {
     for (std::size_t i = 0; i < events.size(); ++i) {

@@ -74,8 +74,8 @@ std::filesystem::path DefaultSaveFolder() {
   std::vector<char> buffer(4096);
   passwd entry{};
   passwd* result = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-      result->pw_dir != nullptr && result->pw_dir[0] == '/') {
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 &&
+      result != nullptr && result->pw_dir != nullptr && result->pw_dir[0] == '/') {
     return std::filesystem::path(result->pw_dir);
   }
   return TemporaryFilesDirectory();

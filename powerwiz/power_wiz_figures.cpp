@@ -8,7 +8,9 @@ namespace {
 // for values outside them.
 std::int32_t Wrap32(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
-std::int32_t Absolute(std::int32_t value) { return Wrap32(value < 0 ? -std::int64_t{value} : value); }
+std::int32_t Absolute(std::int32_t value) {
+  return Wrap32(value < 0 ? -std::int64_t{value} : value);
+}
 
 }  // namespace
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev
   # the windows: Qt 6 Widgets and SVG, the fonts the dialogs are measured in, the X11 hot key
-  qt6-base-dev libqt6svg6-dev qt6-svg-dev libgl-dev fonts-liberation2 libxcb-keysyms1-dev
+  qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 libxcb-keysyms1-dev
   # running and looking at the program without a desktop
   xvfb xauth xdotool
   # the chart benchmark's reference

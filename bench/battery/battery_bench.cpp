@@ -42,7 +42,8 @@ void ReadEveryValue(battery::IBattery& pack, std::uint8_t index) {
   benchmark::DoNotOptimize(pack.GetThrottleCurrentLimit(index));
   benchmark::DoNotOptimize(pack.GetThrottleTemperature(index));
   benchmark::DoNotOptimize(pack.GetVeryLowVoltage(index));
-  for (std::uint8_t cell = 0; cell < 4; ++cell) benchmark::DoNotOptimize(pack.GetCellVoltage(index, cell));
+  for (std::uint8_t cell = 0; cell < 4; ++cell)
+    benchmark::DoNotOptimize(pack.GetCellVoltage(index, cell));
 }
 
 void Report(benchmark::State& state, long calls, std::size_t pauses) {

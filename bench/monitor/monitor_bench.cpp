@@ -4,13 +4,13 @@
 // removed, then rendered). Both run in one process; the last line gives the ratio.
 #include "monitor/oscope_ctrl.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QImage>
 #include <QLineSeries>
 #include <QValueAxis>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>

@@ -49,8 +49,8 @@ void BM_EcRamByteRead(benchmark::State& state) {
 }
 BENCHMARK(BM_EcRamByteRead);
 
-void Ext(Brantel& b, std::uint8_t command, std::uint8_t reg, std::uint8_t value, std::uint8_t writes,
-         std::uint8_t reads) {
+void Ext(Brantel& b, std::uint8_t command, std::uint8_t reg, std::uint8_t value,
+         std::uint8_t writes, std::uint8_t reads) {
   EcExtCmdBlock block{};
   block.command = command;
   block.writeCount = writes;

@@ -28,8 +28,9 @@ TEST(ProposedReportNameTest, NameSerialAndLocalTime) {
 }
 
 TEST(ProposedReportNameTest, CharactersThatCannotStandInAFileNameBecomeUnderscores) {
-  EXPECT_EQ(ProposedReportFileName(L"a/b\\c:d*e?f\"g<h>i|j\u0001k\u007Fl\u00E9%s..", 1, At(3, 15, 9, 30)),
-            L"Battery_a_b_c_d_e_f_g_h_i_j_k_l\u00E9%s..0001_03150930.log");
+  EXPECT_EQ(
+      ProposedReportFileName(L"a/b\\c:d*e?f\"g<h>i|j\u0001k\u007Fl\u00E9%s..", 1, At(3, 15, 9, 30)),
+      L"Battery_a_b_c_d_e_f_g_h_i_j_k_l\u00E9%s..0001_03150930.log");
   // C1 controls (U+0080 to U+009F) are replaced; U+00A0, the first character after them, is kept.
   EXPECT_EQ(ProposedReportFileName(L"\u007E\u0080\u0085\u009F\u00A0", 2, At(3, 15, 9, 30)),
             L"Battery_\u007E___\u00A00002_03150930.log");
@@ -62,8 +63,9 @@ TEST_F(ReportFileTest, ExactBytesWithBothBatteriesAbsent) {
   interp::BatteryRecord second(2);
   const std::filesystem::path path = folder_ / "report.log";
   ASSERT_FALSE(WriteReport(path, first, second, kPowerWiz));
-  EXPECT_EQ(ReadFile(path), std::string("[ Battery 1 Attach : No ]\r\n\r\n[ Battery 2 Attach : No ]") +
-                                kPowerWizBytes);
+  EXPECT_EQ(
+      ReadFile(path),
+      std::string("[ Battery 1 Attach : No ]\r\n\r\n[ Battery 2 Attach : No ]") + kPowerWizBytes);
 }
 
 TEST_F(ReportFileTest, BatteryBlocksAreWrittenAsLatin1WithCrLf) {
@@ -71,9 +73,10 @@ TEST_F(ReportFileTest, BatteryBlocksAreWrittenAsLatin1WithCrLf) {
   const std::wstring block1 = L"[ Battery 1 Attach : Yes ]\n\nManufacture Name : \u00C9%d\u0142";
   const std::wstring block2 = L"[ Battery 2 Attach : No ]";
   ASSERT_FALSE(WriteReport(path, block1, block2, kPowerWiz));
-  EXPECT_EQ(ReadFile(path), std::string("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : \xC9%d?"
-                                        "\r\n\r\n[ Battery 2 Attach : No ]") +
-                                kPowerWizBytes);
+  EXPECT_EQ(ReadFile(path),
+            std::string("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : \xC9%d?"
+                        "\r\n\r\n[ Battery 2 Attach : No ]") +
+                kPowerWizBytes);
 }
 
 TEST_F(ReportFileTest, PresentBatteryBlockComesFromTheRecord) {
@@ -86,8 +89,10 @@ TEST_F(ReportFileTest, PresentBatteryBlockComesFromTheRecord) {
   const std::filesystem::path path = folder_ / "report.log";
   ASSERT_FALSE(WriteReport(path, first, second, kPowerWiz));
   const std::string bytes = ReadFile(path);
-  EXPECT_TRUE(bytes.starts_with("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : NV1207F5cE\r\n"));
-  EXPECT_NE(bytes.find("\r\nCell Voltage 4 : 0 mV\r\n\r\n[ Battery 2 Attach : No ]\r\n\r\n[ Power Wiz ] "),
+  EXPECT_TRUE(
+      bytes.starts_with("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : NV1207F5cE\r\n"));
+  EXPECT_NE(bytes.find(
+                "\r\nCell Voltage 4 : 0 mV\r\n\r\n[ Battery 2 Attach : No ]\r\n\r\n[ Power Wiz ] "),
             std::string::npos);
   EXPECT_EQ(bytes.find("\n\n"), std::string::npos);  // no bare line feed anywhere
   EXPECT_FALSE(bytes.ends_with("\n"));

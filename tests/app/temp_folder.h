@@ -11,7 +11,8 @@
 class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "packwatch-app-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "packwatch-app-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }

@@ -35,7 +35,8 @@ class SmbusController {
     if (registers_[0x18] == 0x0B) {
       const std::string& text = blocks[command];
       ec_.ram[blockCount_] = static_cast<std::uint8_t>(text.size());
-      for (std::size_t i = 0; i < text.size(); ++i) ec_.ram[blockData_ + i] = static_cast<std::uint8_t>(text[i]);
+      for (std::size_t i = 0; i < text.size(); ++i)
+        ec_.ram[blockData_ + i] = static_cast<std::uint8_t>(text[i]);
     } else {
       registers_[0x1C] = static_cast<std::uint8_t>(words[command] & 0xFF);
       registers_[0x1D] = static_cast<std::uint8_t>(words[command] >> 8);
@@ -90,7 +91,8 @@ TEST_F(Func3th, SecondLayoutWaitsForTheBusyByte) {
   int busyReads = 0;
   ec.onRamRead = [&](std::uint16_t address) -> std::uint8_t {
     if (address != 0xEDE3) return ec.ram[address];
-    EXPECT_EQ(ec.extCalls.size(), 4u) << "the busy byte is polled after the start, before the results";
+    EXPECT_EQ(ec.extCalls.size(), 4u)
+        << "the busy byte is polled after the start, before the results";
     return ++busyReads < 3 ? 1 : 0;
   };
   EXPECT_EQ(pack.GetRunTimeToEmpty(0), 95);
@@ -215,12 +217,14 @@ TEST_F(Func3th, DesignVoltageAndCycleCountComeFromSmbusUnlessMirrored) {
 TEST_F(Func3th, CellVoltagesCountDownFrom0x3F) {
   SmbusController smbus(ec);
   smbus.words = {{0x3F, 4001}, {0x3E, 4002}, {0x3D, 4003}, {0x3C, 4004}};
-  for (std::uint8_t cell = 0; cell < 4; ++cell) EXPECT_EQ(pack.GetCellVoltage(0, cell), 4001 + cell);
+  for (std::uint8_t cell = 0; cell < 4; ++cell)
+    EXPECT_EQ(pack.GetCellVoltage(0, cell), 4001 + cell);
 }
 
 TEST_F(Func3th, ThresholdsDecodeFromTheCachedName) {
   const std::string name = "NVA5XXF5K1";  // characters 6, 7, 8 = 'F', '5', 'K'
-  for (std::size_t i = 0; i < name.size(); ++i) ec.ram[0x0633 + i] = static_cast<std::uint8_t>(name[i]);
+  for (std::size_t i = 0; i < name.size(); ++i)
+    ec.ram[0x0633 + i] = static_cast<std::uint8_t>(name[i]);
   EXPECT_FLOAT_EQ(pack.GetThrottleCurrentLimit(0), 5000.0f);
   EXPECT_EQ(pack.GetThrottleTemperature(0), 70);
   EXPECT_FLOAT_EQ(pack.GetVeryLowVoltage(0), 3.0f);
@@ -249,7 +253,8 @@ TEST(ThresholdTables, KeysAndFallbacks) {
 
 TEST_F(Func3th, ASwappedPackShowsItsOwnName) {
   auto putName = [&](const std::string& name) {
-    for (std::size_t i = 0; i < name.size(); ++i) ec.ram[0x0633 + i] = static_cast<std::uint8_t>(name[i]);
+    for (std::size_t i = 0; i < name.size(); ++i)
+      ec.ram[0x0633 + i] = static_cast<std::uint8_t>(name[i]);
   };
   wchar_t buffer[battery::kNameBufferLength];
   putName("FIRSTPACK1");
@@ -265,7 +270,8 @@ TEST_F(Func3th, ASwappedPackShowsItsOwnName) {
 
 TEST_F(Func3th, SetPointsAreStoredAsGivenAndReadComplemented) {
   pack.SetThrottleOnCurrent(0, 2000);
-  EXPECT_EQ(ec.ramWrites, (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x066A, 0x07}, {0x066B, 0xD0}}));
+  EXPECT_EQ(ec.ramWrites,
+            (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x066A, 0x07}, {0x066B, 0xD0}}));
   EXPECT_EQ(pack.GetThrottleOnCurrent(0), 0xF82F);
   pack.SetThrottleOffCurrent(1, 0x1234);
   EXPECT_EQ(ec.ram[0x0670], 0x12);

@@ -126,7 +126,8 @@ TEST_F(GeneFunc, SetCommandsReadNothingAndPowerWizIssuesNoCommand) {
   pack.SetThrottleOnCurrent(0, 7);
   EXPECT_NE(ec.Mailbox()[24], 0x99);
   const long before = ec.calls;
-  EXPECT_EQ(pack.GetS3Voltage() + pack.GetS3Current() + pack.GetD3Voltage() + pack.GetD3Current(), 0);
+  EXPECT_EQ(pack.GetS3Voltage() + pack.GetS3Current() + pack.GetD3Voltage() + pack.GetD3Current(),
+            0);
   EXPECT_FALSE(pack.RefreshBlock(0));
   EXPECT_EQ(pack.GetAcSourceFlag(), 0);
   EXPECT_EQ(ec.calls, before);

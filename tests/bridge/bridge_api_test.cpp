@@ -102,8 +102,8 @@ TEST_F(BridgeTest, ReadEcRamSendsTheFrameAndCopiesTheReplyUnderTheLock) {
   std::memcpy(&writeAddress, list + 32, 8);
   EXPECT_NE(writeAddress, reinterpret_cast<std::uintptr_t>(frame));
   // Opened, exchanged and closed while the lock was held; nothing stays open.
-  const std::vector<std::string> expected = {
-      "lock", "open \\\\.\\RESOURCE_HUB\\0000000000000002", "sequence 200", "close 200", "unlock"};
+  const std::vector<std::string> expected = {"lock", "open \\\\.\\RESOURCE_HUB\\0000000000000002",
+                                             "sequence 200", "close 200", "unlock"};
   EXPECT_EQ(ops.events, expected);
   EXPECT_EQ(ops.openHandles, 0);
   EXPECT_EQ(lock.lastTimeout, std::chrono::milliseconds(5000));
@@ -144,8 +144,8 @@ TEST_F(BridgeTest, FailedExchangeReturnsZerosAndItsHandleIsClosedBeforeTheNext) 
   ops.events.clear();
   EXPECT_EQ(bridge->ReadECRAM(frame, 1, reply.data(), 62), 1);
   const std::vector<std::string> expected = {
-      "lock", "close 200", "open \\\\.\\RESOURCE_HUB\\0000000000000002", "sequence 201",
-      "close 201", "unlock"};
+      "lock",         "close 200", "open \\\\.\\RESOURCE_HUB\\0000000000000002",
+      "sequence 201", "close 201", "unlock"};
   EXPECT_EQ(ops.events, expected);
   EXPECT_EQ(ops.openHandles, 0);
 }

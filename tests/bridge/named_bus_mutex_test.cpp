@@ -37,8 +37,10 @@ class NamedBusMutexTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (saved_)
+      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(dir_);
   }
 
@@ -53,7 +55,8 @@ class NamedBusMutexTest : public ::testing::Test {
 
 TEST_F(NamedBusMutexTest, LockFileLivesInTheRuntimeFolderElseInTmpWithTheUserId) {
   EXPECT_EQ(NamedLockFilePath("InitTesselMutex"), dir_ + "/packwatch-InitTesselMutex.lock");
-  const std::string fallback = "/tmp/packwatch-" + std::to_string(getuid()) + "-InitTesselMutex.lock";
+  const std::string fallback =
+      "/tmp/packwatch-" + std::to_string(getuid()) + "-InitTesselMutex.lock";
   for (const char* value : {"", "relative/run", "/nonexistent/runtime/dir"}) {
     setenv("XDG_RUNTIME_DIR", value, 1);
     EXPECT_EQ(NamedLockFilePath("InitTesselMutex"), fallback) << "XDG_RUNTIME_DIR=" << value;

@@ -29,7 +29,7 @@ struct QueryCall {
 
 struct SequenceCall {
   HubHandle handle;
-  std::vector<std::uint8_t> list;  // inLength bytes as passed
+  std::vector<std::uint8_t> list;     // inLength bytes as passed
   std::vector<std::uint8_t> written;  // what the write transfer carried (wide lists only)
   const void* out;
   std::uint32_t outLength;
@@ -104,7 +104,8 @@ class RecordingPlatformOps final : public bridge::PlatformOps {
       }
       const QueryAnswer& answer = found->second;
       if (!answer.bytes.empty()) {
-        std::memcpy(out, answer.bytes.data(), std::min<std::size_t>(answer.bytes.size(), outLength));
+        std::memcpy(out, answer.bytes.data(),
+                    std::min<std::size_t>(answer.bytes.size(), outLength));
       }
       *returned = answer.returned;
       return answer.result;
@@ -131,10 +132,14 @@ class RecordingPlatformOps final : public bridge::PlatformOps {
 
   HubIsWow64ProcessFn LookupIsWow64Process() override {
     switch (wow64) {
-      case Wow64::Missing: return nullptr;
-      case Wow64::Yes: return &IsWow64Yes;
-      case Wow64::No: return &IsWow64No;
-      case Wow64::Fails: return &IsWow64Fails;
+      case Wow64::Missing:
+        return nullptr;
+      case Wow64::Yes:
+        return &IsWow64Yes;
+      case Wow64::No:
+        return &IsWow64No;
+      case Wow64::Fails:
+        return &IsWow64Fails;
     }
     return nullptr;
   }
@@ -151,8 +156,16 @@ class RecordingPlatformOps final : public bridge::PlatformOps {
 
   // Reads the write transfer and fills the read transfer of a 64-bit list, as the hub would.
   void Serve(const std::vector<std::uint8_t>& list, std::vector<std::uint8_t>& written) const {
-    auto u32 = [&](std::size_t at) { std::uint32_t v; std::memcpy(&v, &list[at], 4); return v; };
-    auto ptr = [&](std::size_t at) { std::uint64_t v; std::memcpy(&v, &list[at], 8); return v; };
+    auto u32 = [&](std::size_t at) {
+      std::uint32_t v;
+      std::memcpy(&v, &list[at], 4);
+      return v;
+    };
+    auto ptr = [&](std::size_t at) {
+      std::uint64_t v;
+      std::memcpy(&v, &list[at], 8);
+      return v;
+    };
     const auto* source = reinterpret_cast<const std::uint8_t*>(ptr(32));
     if (u32(40) != 0) written.assign(source, source + u32(40));
     if (u32(8) == 2) {

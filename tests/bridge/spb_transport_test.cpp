@@ -99,7 +99,10 @@ TEST_F(SpbTransportTest, AnswersOtherThanAnI2cConnectionAreSkipped) {
   resultTwo.result = 2;
   QueryAnswer failed = I2cDescriptor(true, 0x13, "\\_SB.D");
   failed.result = 0;
-  ops.answers = {{0, notSerialBus}, {1, notI2c}, {2, resultTwo}, {3, failed},
+  ops.answers = {{0, notSerialBus},
+                 {1, notI2c},
+                 {2, resultTwo},
+                 {3, failed},
                  {4, I2cDescriptor(true, 0x14, "\\_SB.E")}};
   ASSERT_TRUE(transport.EnumerateConnections());
   ASSERT_EQ(transport.Table().Count(), 1);
@@ -165,7 +168,8 @@ TEST_F(SpbTransportTest, LongDescriptorPathKeeps259Characters) {
 
 TEST_F(SpbTransportTest, EnumerationKeepsManyConnectionsInIdOrder) {
   for (std::uint32_t id = 10; id < 19; ++id) {
-    ops.answers[id] = I2cDescriptor(true, static_cast<std::uint16_t>(id), "\\_SB.I2C" + std::to_string(id));
+    ops.answers[id] =
+        I2cDescriptor(true, static_cast<std::uint16_t>(id), "\\_SB.I2C" + std::to_string(id));
   }
   ASSERT_TRUE(transport.EnumerateConnections());
   ASSERT_EQ(transport.Table().Count(), 9);
@@ -265,8 +269,14 @@ TEST_F(SpbTransportTest, OpeningClosesThePreviousHandleFirst) {
 struct Bytes {
   std::vector<std::uint8_t> data;
   explicit Bytes(std::size_t n) : data(n, 0) {}
-  Bytes& u32(std::size_t at, std::uint32_t v) { std::memcpy(&data[at], &v, 4); return *this; }
-  Bytes& u64(std::size_t at, std::uint64_t v) { std::memcpy(&data[at], &v, 8); return *this; }
+  Bytes& u32(std::size_t at, std::uint32_t v) {
+    std::memcpy(&data[at], &v, 4);
+    return *this;
+  }
+  Bytes& u64(std::size_t at, std::uint64_t v) {
+    std::memcpy(&data[at], &v, 8);
+    return *this;
+  }
 };
 
 std::uint64_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }

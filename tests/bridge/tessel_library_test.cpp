@@ -82,8 +82,8 @@ class MachineEnvironment : public ::testing::Environment {
   Tessel tessel;
 };
 
-MachineEnvironment* const environment = static_cast<MachineEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new MachineEnvironment));
+MachineEnvironment* const environment =
+    static_cast<MachineEnvironment*>(::testing::AddGlobalTestEnvironment(new MachineEnvironment));
 
 class TesselLibraryTest : public ::testing::Test {
  protected:
@@ -275,8 +275,8 @@ TEST_F(BusMutexAcrossProcessesTest, ExchangeWaitsForTheHolderAndGivesUp) {
 
   char result = 0;
   ASSERT_EQ(read(report[0], &result, 1), 1);
-  EXPECT_EQ(result, '0');              // gave up while the mutex was held
-  EXPECT_EQ(EcRam(0x0123), before);    // and never touched the EC
+  EXPECT_EQ(result, '0');            // gave up while the mutex was held
+  EXPECT_EQ(EcRam(0x0123), before);  // and never touched the EC
 
   ASSERT_EQ(flock(holder, LOCK_UN), 0);
   const char go = 'g';
@@ -317,8 +317,8 @@ TEST_F(BusMutexAcrossProcessesTest, TwoProcessesTakeTurnsOnTheBusMutex) {
     std::atomic<int> exchanges[2];
     std::atomic<int> failures[2];
   };
-  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
   auto* shared = new (memory) Shared{};
 
@@ -338,11 +338,12 @@ TEST_F(BusMutexAcrossProcessesTest, TwoProcessesTakeTurnsOnTheBusMutex) {
       const std::uint8_t frame[1] = {0x81};
       std::uint8_t block[62];
       shared->ready.fetch_add(1);
-      while (shared->ready.load() < 2) {
-      }
+      while (shared->ready.load() < 2) {}
       while (!shared->stop.load()) {
-        if (tessel_->ReadECRAM(frame, 1, block, 62) == 1) shared->exchanges[i].fetch_add(1);
-        else shared->failures[i].fetch_add(1);
+        if (tessel_->ReadECRAM(frame, 1, block, 62) == 1)
+          shared->exchanges[i].fetch_add(1);
+        else
+          shared->failures[i].fetch_add(1);
       }
       return 0;
     });

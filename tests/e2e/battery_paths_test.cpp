@@ -1,6 +1,5 @@
 // Every IBattery value through each backend equals what the virtual notebook's model holds.
 #include "battery/battery_address_table.h"
-#include "tests/support/profile_case.h"
 #include "battery/battery_func_3th.h"
 #include "battery/battery_gene_func.h"
 #include "battery/battery_i2c_func.h"
@@ -10,6 +9,7 @@
 #include "hw/zyl_wrapper_factory.h"
 #include "os/object_service.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/profile_case.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/identity.h"
@@ -48,7 +48,8 @@ ModelView Observe(vnb::Machine& machine) {
   const bool second = vnb::IsSecondLayout(s);
   for (std::uint16_t i = 0; i < 4; ++i) {
     const auto lo = static_cast<std::uint16_t>((second ? 0xFA28 : vnb::ec::kS3Voltage) + 2 * i);
-    view.s3d3[i] = static_cast<std::uint16_t>(vnb::EcRamRead(s, lo) | vnb::EcRamRead(s, static_cast<std::uint16_t>(lo + 1)) << 8);
+    view.s3d3[i] = static_cast<std::uint16_t>(
+        vnb::EcRamRead(s, lo) | vnb::EcRamRead(s, static_cast<std::uint16_t>(lo + 1)) << 8);
   }
   view.acPlugged = s.config.acPlugged != 0;
   view.acSource = vnb::ProfileAt(s.config.profile).acSource;
@@ -57,7 +58,8 @@ ModelView Observe(vnb::Machine& machine) {
 
 std::wstring Widen(const char* text) {
   std::wstring wide;
-  for (const char* p = text; *p != '\0'; ++p) wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  for (const char* p = text; *p != '\0'; ++p)
+    wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
   return wide;
 }
 
@@ -101,9 +103,12 @@ void ExpectPackMatches(battery::IBattery& battery, std::uint8_t index, const Mod
   }
   EXPECT_EQ(battery.GetBatteryState(index), r.stateByte);
   // The thresholds the identification characters stand for, as the EC firmware reads them.
-  EXPECT_FLOAT_EQ(battery.GetThrottleCurrentLimit(index), vnb::ThrottleCurrentFromChar(id.manufacturerName[6]));
-  EXPECT_EQ(battery.GetThrottleTemperature(index), vnb::ThrottleTemperatureFromChar(id.manufacturerName[7]));
-  EXPECT_NEAR(battery.GetVeryLowVoltage(index), vnb::VeryLowVoltageFromChar(id.manufacturerName[8]) / 100.0, 1e-4);
+  EXPECT_FLOAT_EQ(battery.GetThrottleCurrentLimit(index),
+                  vnb::ThrottleCurrentFromChar(id.manufacturerName[6]));
+  EXPECT_EQ(battery.GetThrottleTemperature(index),
+            vnb::ThrottleTemperatureFromChar(id.manufacturerName[7]));
+  EXPECT_NEAR(battery.GetVeryLowVoltage(index),
+              vnb::VeryLowVoltageFromChar(id.manufacturerName[8]) / 100.0, 1e-4);
   EXPECT_EQ(battery.GetThrottleOnCurrent(index), model.setPointOn[index]);
   EXPECT_EQ(battery.GetThrottleOffCurrent(index), model.setPointOff[index]);
 }
@@ -131,7 +136,8 @@ TEST_P(I2cPath, EveryValueOfTheBlockEqualsTheModel) {
   const vnb::PackPhysics& physics = model.slots[0].physics;
 
   EXPECT_EQ(battery.GetBatteryStatus(0), r.status);
-  EXPECT_FLOAT_EQ(battery.GetTemperature(0), static_cast<float>(std::lround(CelsiusOf(r.temperatureDeciKelvin))));
+  EXPECT_FLOAT_EQ(battery.GetTemperature(0),
+                  static_cast<float>(std::lround(CelsiusOf(r.temperatureDeciKelvin))));
   EXPECT_EQ(battery.GetVoltage(0), r.voltage);
   EXPECT_EQ(battery.GetRemainingCapacity(0), r.remaining);
   EXPECT_EQ(battery.GetFullChargeCapacity(0), r.fullCharge);
@@ -162,8 +168,11 @@ TEST_P(I2cPath, EveryValueOfTheBlockEqualsTheModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothControllers, I2cPath,
-                         ::testing::Values(I2cCase{"i2c", "\\_SB.I2C1"}, I2cCase{"i2c-pci", "\\_SB.PCI0.I2C1"}),
-                         [](const auto& param) { return std::string(param.param.profile) == "i2c" ? "I2c1" : "Pci0I2c1"; });
+                         ::testing::Values(I2cCase{"i2c", "\\_SB.I2C1"},
+                                           I2cCase{"i2c-pci", "\\_SB.PCI0.I2C1"}),
+                         [](const auto& param) {
+                           return std::string(param.param.profile) == "i2c" ? "I2c1" : "Pci0I2c1";
+                         });
 
 TEST_F(BatteryPaths, I2cBlockFailsWithoutPackOrWithAFailingBus) {
   UseProfile("i2c");
@@ -311,12 +320,14 @@ TEST_F(ThirdWindow, StuckSmbusBusyByteTimesOutAndReadsAnyway) {
   StartThirdWindow("alt-sl", 2);
   ASSERT_EQ(battery_.alternateMap, 1);
   ASSERT_TRUE(machine().SetFault(vnb::Fault::kSmbusBusyStuck, true));
-  EXPECT_EQ(battery_.GetRunTimeToEmpty(0), 0);  // the result registers of a transaction that never ended
+  EXPECT_EQ(battery_.GetRunTimeToEmpty(0),
+            0);  // the result registers of a transaction that never ended
   EXPECT_EQ(clock_.Waits(), 1);
   EXPECT_EQ(clock_.TimedOutWaits(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ThirdWindowWmi, ::testing::Values("window-wmi", "alt-sl", "alt-kl"),
+INSTANTIATE_TEST_SUITE_P(Layouts, ThirdWindowWmi,
+                         ::testing::Values("window-wmi", "alt-sl", "alt-kl"),
                          [](const auto& param) {
                            std::string name = param.param;
                            std::erase(name, '-');

@@ -23,7 +23,8 @@ TEST(CarriedResources, EachIdHoldsTheBuiltLibrary) {
     const std::string built = ReadBuilt(fileName);
     ASSERT_FALSE(built.empty()) << fileName;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), built) << id;
-    EXPECT_EQ(resources::FindResource(id, "dll").size(), bytes.size()) << "type compared without case";
+    EXPECT_EQ(resources::FindResource(id, "dll").size(), bytes.size())
+        << "type compared without case";
   }
 }
 

@@ -19,9 +19,7 @@ namespace e2e {
 
 namespace {
 
-void RemoveMachineAtExit() {
-  vnb::Segment::Remove("/packwatch-e2e-" + std::to_string(getpid()));
-}
+void RemoveMachineAtExit() { vnb::Segment::Remove("/packwatch-e2e-" + std::to_string(getpid())); }
 
 }  // namespace
 
@@ -34,7 +32,8 @@ void E2eTest::SetUp() {
   (void)removalRegistered;
   chdir_ = std::make_unique<testing_support::ScopedChdir>(std::filesystem::canonical(cwd_.path()));
   tmpEnv_ = std::make_unique<testing_support::ScopedEnv>("TMPDIR", tmp_.path().c_str());
-  runtimeEnv_ = std::make_unique<testing_support::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.path().c_str());
+  runtimeEnv_ =
+      std::make_unique<testing_support::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.path().c_str());
   vnbEnv_ = std::make_unique<testing_support::ScopedEnv>("PACKWATCH_VNB", machineName_.c_str());
   os::RemovePrivateRunDirectory();
   hw::SetResourceFinder(resources::FindResource);

@@ -1,6 +1,6 @@
-// Every end-to-end test runs against the test process's own virtual notebook (PACKWATCH_VNB), from a fresh
-// current directory with its own temporary-files and runtime directories, and loads the real
-// libraries the way the start-up does: carried copies written from the embedded resources.
+// Every end-to-end test runs against the test process's own virtual notebook (PACKWATCH_VNB), from
+// a fresh current directory with its own temporary-files and runtime directories, and loads the
+// real libraries the way the start-up does: carried copies written from the embedded resources.
 #pragma once
 
 #include "hw/acpi_library.h"

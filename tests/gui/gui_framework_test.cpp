@@ -11,11 +11,11 @@
 #include "gui/ui_queue.h"
 #include "resources/templates/dialog_templates.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <set>
@@ -54,25 +54,38 @@ TEST(DialogUnitsTest, ShellDialogFontIsMeasuredFromLiberationSans) {
 constexpr gui::ControlTemplate kInnerControls[] = {
     {.id = 10, .kind = gui::ControlKind::kEdit, .x = 2, .y = 2, .width = 40, .height = 12},
 };
-constexpr gui::DialogTemplate kInner = {.id = 2, .width = 60, .height = 20,
-                                        .style = gui::kChildStyle, .controls = kInnerControls};
+constexpr gui::DialogTemplate kInner = {
+    .id = 2, .width = 60, .height = 20, .style = gui::kChildStyle, .controls = kInnerControls};
 constexpr gui::ControlTemplate kOuterControls[] = {
     {.id = 20, .kind = gui::ControlKind::kFrame, .x = 0, .y = 0, .width = 80, .height = 30},
-    {.id = 21, .kind = gui::ControlKind::kEdit, .x = 0, .y = 40, .width = 40, .height = 12,
+    {.id = 21,
+     .kind = gui::ControlKind::kEdit,
+     .x = 0,
+     .y = 40,
+     .width = 40,
+     .height = 12,
      .flags = gui::kDisabled},
-    {.id = 22, .kind = gui::ControlKind::kPicture, .x = 50, .y = 40, .width = 10, .height = 10,
-     .flags = gui::kNotify | gui::kHidden, .bitmap = 135},
+    {.id = 22,
+     .kind = gui::ControlKind::kPicture,
+     .x = 50,
+     .y = 40,
+     .width = 10,
+     .height = 10,
+     .flags = gui::kNotify | gui::kHidden,
+     .bitmap = 135},
     {.kind = gui::ControlKind::kLabel, .x = 0, .y = 60, .width = 30, .height = 8, .text = "Static"},
 };
-constexpr gui::DialogTemplate kOuter = {.id = 1, .caption = "Outer", .width = 100, .height = 80,
-                                        .controls = kOuterControls};
+constexpr gui::DialogTemplate kOuter = {
+    .id = 1, .caption = "Outer", .width = 100, .height = 80, .controls = kOuterControls};
 
 // Records which filter saw which key; consumes the keys it was told to.
 class FilteringDialog : public gui::TemplateDialog {
  public:
   FilteringDialog(const gui::DialogTemplate& t, QWidget* parent, std::string name,
                   std::vector<std::string>& seen, std::set<int> consumed)
-      : gui::TemplateDialog(t, parent), name_(std::move(name)), seen_(seen),
+      : gui::TemplateDialog(t, parent),
+        name_(std::move(name)),
+        seen_(seen),
         consumed_(std::move(consumed)) {}
 
  protected:
@@ -113,7 +126,8 @@ TEST(TemplateDialogTest, KeysPassTheInnerFilterThenTheOuterOnesOnce) {
   QTest::keyClick(edit, Qt::Key_A);
   QTest::keyClick(edit, Qt::Key_B);
   QTest::keyClick(edit, Qt::Key_C);
-  EXPECT_EQ(seen, (std::vector<std::string>{"inner:A", "inner:B", "outer:B", "inner:C", "outer:C"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"inner:A", "inner:B", "outer:B", "inner:C", "outer:C"}));
   EXPECT_EQ(edit->text(), QStringLiteral("c")) << "only the key nobody consumed reached the edit";
 }
 
@@ -231,7 +245,8 @@ TEST(PromptRecorderTest, NotesBoxesAndAnswersSaveDialogsInTurn) {
   gui::ScopedPrompts scope(recorder);
   recorder.AnswerNextSave(QStringLiteral("/tmp/a.log"));
   gui::ShowInvalidArgumentError(nullptr);
-  EXPECT_EQ(gui::Prompts().SaveFileName(nullptr, "p", ".log(*.log)", ""), QStringLiteral("/tmp/a.log"));
+  EXPECT_EQ(gui::Prompts().SaveFileName(nullptr, "p", ".log(*.log)", ""),
+            QStringLiteral("/tmp/a.log"));
   EXPECT_EQ(gui::Prompts().SaveFileName(nullptr, "p", ".log(*.log)", ""), std::nullopt);
   ASSERT_EQ(recorder.messages().size(), 1u);
   EXPECT_EQ(recorder.messages()[0].text, QStringLiteral("The parameter is incorrect."));

@@ -14,7 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 void PutRomVersion(fake::FakeEcLibrary& ec, const std::string& eight, const char* signature,
                    std::uint16_t offset = 0) {
-  for (std::size_t i = 0; i < 8; ++i) ec.rom[0x118 + offset + i] = static_cast<std::uint8_t>(eight[i]);
+  for (std::size_t i = 0; i < 8; ++i)
+    ec.rom[0x118 + offset + i] = static_cast<std::uint8_t>(eight[i]);
   ec.rom[0x10B + offset] = static_cast<std::uint8_t>(signature[0]);
   ec.rom[0x10C + offset] = static_cast<std::uint8_t>(signature[1]);
 }
@@ -35,7 +36,9 @@ TEST(EcBasic3thVersion, FollowsSignatureAndHexRules) {
   const RomCase cases[] = {
       {"AB1234C5", "NV", "AB1234C5"},  // bytes 7 and 8 are hexadecimal: all eight
       {"AB1234XY", "NV", "AB1234"},    // otherwise the first six
-      {"AB12\0" "4C5", "NV", "AB12"},  // a zero byte ends the text
+      {"AB12\0"
+       "4C5",
+       "NV", "AB12"},  // a zero byte ends the text
       {"\x12\x34\x56\x78\x9A\xBC\xDE\xF0", "XX", "123456"},
       {"\x33\x33\x33\x33\x33\x33\x01\x02", "NW", "FFFFFF"},
   };
@@ -106,7 +109,7 @@ TEST(ProjectClass, ClassifiesCharactersThreeAndFour) {
     const char* text;
     std::uint32_t before, after;
   } cases[] = {
-      {"ABSL12", 0, 0x1000}, {"ABKL12", 0, 0x2000}, {"ABAP12", 0x1000, 0x2000},
+      {"ABSL12", 0, 0x1000},      {"ABKL12", 0, 0x2000},   {"ABAP12", 0x1000, 0x2000},
       {"ABXY12", 0x1000, 0x1000}, {"ABS", 0x2000, 0x2000}, {"absl12", 0, 0},
   };
   for (const Case& c : cases) {
@@ -137,7 +140,8 @@ TEST(EcBasicI2c, SendsTheDocumentedFrames) {
   fake::FakeBridgeLibrary bridge;
   bridge.onFrame = [](const Bytes& frame) -> Bytes {
     if (frame == Bytes{0xEC}) return Bytes{'K', 'B', 'S', 'L', '0', '1', '0', '2'};
-    if (frame.size() == 4 && frame[0] == 0xD0 && frame[1] == 0x08) return Bytes{static_cast<std::uint8_t>(frame[2] ^ frame[3])};
+    if (frame.size() == 4 && frame[0] == 0xD0 && frame[1] == 0x08)
+      return Bytes{static_cast<std::uint8_t>(frame[2] ^ frame[3])};
     return {};
   };
   hw::EcBasicI2c ec;
@@ -152,13 +156,16 @@ TEST(EcBasicI2c, SendsTheDocumentedFrames) {
   ec.alternateMap = 1;  // the identification bytes are read at 0x2000 in both layouts
   bridge.frames.clear();
   EXPECT_EQ(ec.GetChipId(), ((0x00 ^ 0x20) << 8) | (0x01 ^ 0x20));
-  EXPECT_EQ(bridge.frames, (std::vector<Bytes>{{0xD0, 0x08, 0x00, 0x20}, {0xD0, 0x08, 0x01, 0x20}}));
+  EXPECT_EQ(bridge.frames,
+            (std::vector<Bytes>{{0xD0, 0x08, 0x00, 0x20}, {0xD0, 0x08, 0x01, 0x20}}));
 }
 
 TEST(EcBasicI2c, AFailingBridgeGivesThePlaceholders) {
   fake::FakeBridgeLibrary bridge;
   bridge.fail = true;
-  bridge.onFrame = [](const Bytes&) { return Bytes{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77}; };
+  bridge.onFrame = [](const Bytes&) {
+    return Bytes{0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77, 0x77};
+  };
   hw::EcBasicI2c ec;
   EXPECT_EQ(Version(ec), "FFFFFF");
   EXPECT_EQ(ec.ReadByte(0x0380), 0);

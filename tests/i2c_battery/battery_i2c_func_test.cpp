@@ -21,8 +21,8 @@ struct FakeBridge {
   std::vector<std::uint32_t> replyLengths;
 } g_bridge;
 
-extern "C" std::uint8_t FakeReadEcRam(const std::uint8_t* frame, std::uint32_t frameLength, std::uint8_t* reply,
-                                      std::uint32_t replyLength) {
+extern "C" std::uint8_t FakeReadEcRam(const std::uint8_t* frame, std::uint32_t frameLength,
+                                      std::uint8_t* reply, std::uint32_t replyLength) {
   g_bridge.frames.emplace_back(frame, frame + frameLength);
   g_bridge.replyLengths.push_back(replyLength);
   if (g_bridge.fail) {
@@ -62,7 +62,8 @@ TEST_F(I2cBattery, RefreshSendsTheOneByteFrameForA62ByteBlock) {
 }
 
 TEST_F(I2cBattery, EveryValueComesFromItsWordOfTheBlock) {
-  for (std::size_t i = 0; i < 31; ++i) g_bridge.block[i] = static_cast<std::uint16_t>(0x0100 * i + 7);
+  for (std::size_t i = 0; i < 31; ++i)
+    g_bridge.block[i] = static_cast<std::uint16_t>(0x0100 * i + 7);
   g_bridge.block[10] = 0xFC18;  // -1000 mA
   ASSERT_TRUE(battery.RefreshBlock(0));
   for (std::uint8_t index = 0; index < 2; ++index) {
@@ -101,8 +102,8 @@ TEST_F(I2cBattery, PowerStateLatchesTheAcSource) {
     std::uint8_t state;
     std::uint8_t flagAfter;  // starting from flag 1 each time
   };
-  for (const Case& c : {Case{0x0040, 1, 1}, Case{0x0080, 1, 0}, Case{0x00C0, 0, 1}, Case{0x0000, 0, 1},
-                        Case{0x0140, 0, 1}, Case{0x0070, 1, 1}}) {
+  for (const Case& c : {Case{0x0040, 1, 1}, Case{0x0080, 1, 0}, Case{0x00C0, 0, 1},
+                        Case{0x0000, 0, 1}, Case{0x0140, 0, 1}, Case{0x0070, 1, 1}}) {
     Receive({{23, c.w23}});
     battery.latchedAcSource = 1;
     EXPECT_EQ(battery.GetPowerState(), c.state) << std::hex << c.w23;
@@ -118,8 +119,11 @@ TEST_F(I2cBattery, PowerStateLatchesTheAcSource) {
 }
 
 TEST_F(I2cBattery, ChargingFollowsTheChargeField) {
-  for (auto [w23, charging] : {std::pair<std::uint16_t, bool>{0x0010, true}, {0x0020, true}, {0x0030, false},
-                               {0x0000, false}, {0x00D0, true}}) {
+  for (auto [w23, charging] : {std::pair<std::uint16_t, bool>{0x0010, true},
+                               {0x0020, true},
+                               {0x0030, false},
+                               {0x0000, false},
+                               {0x00D0, true}}) {
     Receive({{23, w23}});
     EXPECT_EQ(battery.IsCharging(0), charging) << std::hex << w23;
   }
@@ -130,10 +134,11 @@ TEST_F(I2cBattery, StateOfChargePercentages) {
     std::uint16_t remaining, full, design;
     std::uint8_t relative, absolute;
   };
-  for (const Case& c : {Case{1234, 2468, 1234, 50, 100}, Case{1, 3, 3, 33, 33}, Case{2, 3, 0, 67, 0},
-                        Case{500, 0, 1000, 0, 50}, Case{300, 100, 100, 44, 44},
-                        // 7/40 in single precision is just below 0.175: 17, where double gives 18.
-                        Case{7, 40, 40, 17, 17}}) {
+  for (const Case& c :
+       {Case{1234, 2468, 1234, 50, 100}, Case{1, 3, 3, 33, 33}, Case{2, 3, 0, 67, 0},
+        Case{500, 0, 1000, 0, 50}, Case{300, 100, 100, 44, 44},
+        // 7/40 in single precision is just below 0.175: 17, where double gives 18.
+        Case{7, 40, 40, 17, 17}}) {
     Receive({{8, c.remaining}, {9, c.full}, {28, c.design}});
     EXPECT_EQ(battery.GetRelativeStateOfCharge(0), c.relative) << c.remaining << "/" << c.full;
     EXPECT_EQ(battery.GetAbsoluteStateOfCharge(0), c.absolute) << c.remaining << "/" << c.design;
@@ -161,7 +166,9 @@ TEST_F(I2cBattery, ValuesTheBlockDoesNotCarry) {
   battery.SetThrottleOnCurrent(0, 1234);
   EXPECT_EQ(battery.GetThrottleOnCurrent(0), 0);
   EXPECT_EQ(battery.GetThrottleOffCurrent(0), 0);
-  EXPECT_EQ(battery.GetS3Voltage() + battery.GetS3Current() + battery.GetD3Voltage() + battery.GetD3Current(), 0);
+  EXPECT_EQ(battery.GetS3Voltage() + battery.GetS3Current() + battery.GetD3Voltage() +
+                battery.GetD3Current(),
+            0);
   EXPECT_EQ(g_bridge.frames.size(), 1u);  // none of them touches the bus
 }
 

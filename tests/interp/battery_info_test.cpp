@@ -122,9 +122,11 @@ TEST(BatteryInfoTest, LifeCapacityInSinglePrecisionTruncatedToOneByte) {
     std::uint16_t full, design;
     std::uint8_t life;
   } cases[] = {
-      {4400, 4800, 91}, {4800, 4800, 100}, {0, 4800, 0},     {4400, 0, 0},
-      {1, 3, 33},       {2, 3, 66},        {6000, 4000, 150}, {65535, 1, static_cast<std::uint8_t>(6553500 & 0xFF)},
-      {700, 1000, 70},  {699, 1000, 69},
+      {4400, 4800, 91},  {4800, 4800, 100},
+      {0, 4800, 0},      {4400, 0, 0},
+      {1, 3, 33},        {2, 3, 66},
+      {6000, 4000, 150}, {65535, 1, static_cast<std::uint8_t>(6553500 & 0xFF)},
+      {700, 1000, 70},   {699, 1000, 69},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComputeLifeCapacity(c.full, c.design), c.life) << c.full << "/" << c.design;

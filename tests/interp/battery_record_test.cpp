@@ -148,10 +148,10 @@ TEST(BatteryRecordTest, WorkerAndPanelThreadsShareOneRecord) {
     record.SetHealthCheckEnabled(true);
     record.HealthVerdict();
     const BatteryInfo seen = record.Snapshot();
-    if (seen.present &&
-        (seen.cycleCount != seen.voltage ||
-         seen.manufacturerName != L"Pack-" + std::to_wstring(seen.voltage) + std::wstring(40, L'x') ||
-         seen.deviceName != L"PK-" + std::to_wstring(seen.voltage))) {
+    if (seen.present && (seen.cycleCount != seen.voltage ||
+                         seen.manufacturerName !=
+                             L"Pack-" + std::to_wstring(seen.voltage) + std::wstring(40, L'x') ||
+                         seen.deviceName != L"PK-" + std::to_wstring(seen.voltage))) {
       ++inconsistent;
     }
   }

@@ -24,8 +24,7 @@ struct VerdictCase {
 
 TEST(HealthVerdictTest, DefaultThresholdOf300AndTheLifeCapacityRule) {
   const VerdictCase cases[] = {
-      {301, 0, 1},  {300, 69, 0}, {300, 70, 1}, {0, 69, 0},
-      {0, 100, 1},  {65535, 0, 1}, {299, 69, 0},
+      {301, 0, 1}, {300, 69, 0}, {300, 70, 1}, {0, 69, 0}, {0, 100, 1}, {65535, 0, 1}, {299, 69, 0},
   };
   for (const VerdictCase& c : cases) {
     BatteryInfo info = CheckedPack(c.cycles, c.life);
@@ -53,10 +52,13 @@ TEST(HealthVerdictTest, LookupTakesTheFirstMatchingRow) {
       {"device name", {{L"devicename", L"PK-01", 400}}, 400},
       {"device name must be whole", {{L"devicename", L"PK-0", 400}}, 300},
       {"device name is case-sensitive", {{L"devicename", L"pk-01", 400}}, 300},
-      {"unknown key never matches", {{L"serial", L"PK-01", 10}, {L"DeviceName", L"PK-01", 20}}, 300},
+      {"unknown key never matches",
+       {{L"serial", L"PK-01", 10}, {L"DeviceName", L"PK-01", 20}},
+       300},
       {"first of two matches", {{L"devicename", L"PK-01", 111}, {L"chemistry[0]", L"L", 222}}, 111},
       {"later row when the first misses",
-       {{L"devicename", L"XX", 111}, {L"chemistry[0]", L"L", 222}}, 222},
+       {{L"devicename", L"XX", 111}, {L"chemistry[0]", L"L", 222}},
+       222},
   };
   for (const MatchCase& c : cases) {
     BatteryInfo info = CheckedPack(0, 0);
@@ -103,7 +105,7 @@ TEST(HealthVerdictTest, MatchIsKeptUntilResetAndLookedUpAgainAfterIt) {
 
   ResetBatteryInfo(info);  // detached
   EXPECT_FALSE(info.healthEntry.has_value());
-  info.present = true;     // re-attached as the other pack
+  info.present = true;  // re-attached as the other pack
   info.deviceName = L"PK-02";
   info.cycleCount = 400;
   EXPECT_EQ(GetHealthVerdict(info), 1);  // 400 > 100

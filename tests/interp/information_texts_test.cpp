@@ -43,11 +43,12 @@ TEST(IdentificationTextTest, NineCharactersEndAfterTheLastOpeningBracket) {
 
 TEST(IdentificationTextTest, CharactersAreNeverFormattingDirectives) {
   const std::wstring text = BuildIdentificationText(WithNames(L"%s%n%d%%%x", L"LAMX"));
-  EXPECT_TRUE(text.starts_with(L"Norvane Battery Identification Key words\n[%][s]\n\n"
-                               L"Revision of Byte 4~10 Definition\n[%]\n\n"
-                               L"Gas Gauge Type\n[n] -> Unknow\n\n"
-                               L"Battery ID\n[%][d]\n\n"
-                               L"Max Dischargeing Current Threshold\n[%] -> \n\n"))
+  EXPECT_TRUE(
+      text.starts_with(L"Norvane Battery Identification Key words\n[%][s]\n\n"
+                       L"Revision of Byte 4~10 Definition\n[%]\n\n"
+                       L"Gas Gauge Type\n[n] -> Unknow\n\n"
+                       L"Battery ID\n[%][d]\n\n"
+                       L"Max Dischargeing Current Threshold\n[%] -> \n\n"))
       << std::string(text.begin(), text.end());
 }
 

@@ -20,12 +20,22 @@ struct DecimalCase {
 
 TEST(ParseNumberTest, DecimalReadsSignedDigitsAfterBlanksAndSaturates) {
   const DecimalCase cases[] = {
-      {"", 0},           {"abc", 0},          {"-", 0},
-      {"42", 42},        {"  \t\r\n 42", 42}, {"+17", 17},
-      {"-5", -5},        {"12ab34", 12},      {"1 2", 1},
-      {"- 5", 0},        {"007", 7},          {"2147483647", kIntMax},
-      {"2147483648", kIntMax}, {"99999999999999999999", kIntMax},
-      {"-2147483648", kIntMin}, {"-2147483649", kIntMin},
+      {"", 0},
+      {"abc", 0},
+      {"-", 0},
+      {"42", 42},
+      {"  \t\r\n 42", 42},
+      {"+17", 17},
+      {"-5", -5},
+      {"12ab34", 12},
+      {"1 2", 1},
+      {"- 5", 0},
+      {"007", 7},
+      {"2147483647", kIntMax},
+      {"2147483648", kIntMax},
+      {"99999999999999999999", kIntMax},
+      {"-2147483648", kIntMin},
+      {"-2147483649", kIntMin},
       {"-99999999999999999999", kIntMin},
   };
   for (const DecimalCase& c : cases) {
@@ -51,13 +61,13 @@ TEST(ParseNumberTest, HexadecimalWrapsWhileTheSaturatingVariantSticks) {
       {"0XaB", 0xAB, 0xAB},
       {"FFFF", 0xFFFF, 0xFFFF},
       {"FFFFF", 0xFFFFF, 0xFFFFF},
-      {"1G", 0x10, 0x10},        // a non-digit counts as 0
+      {"1G", 0x10, 0x10},  // a non-digit counts as 0
       {"100", 0x100, 0x100},
-      {" 1", 0x01, 0x01},        // the blank is a zero digit, not skipped
-      {"x1", 0x01, 0x01},        // no "0x" prefix: 'x' is a zero digit
+      {" 1", 0x01, 0x01},  // the blank is a zero digit, not skipped
+      {"x1", 0x01, 0x01},  // no "0x" prefix: 'x' is a zero digit
       {"0x0x1", 0x001, 0x001},
       {"FFFFFFFF", 0xFFFFFFFF, 0xFFFFFFFF},
-      {"100000000", 0x0, kUintMax},      // nine digits: wraps to 0, saturates
+      {"100000000", 0x0, kUintMax},  // nine digits: wraps to 0, saturates
       {"100000005", 0x5, kUintMax},
       {"0x123456789", 0x23456789, kUintMax},
   };
@@ -84,12 +94,18 @@ struct UnsignedCase {
 
 TEST(ParseUnsignedDecimalSaturatingTest, NegativeAndHugeNumbersStayOutOfRange) {
   const UnsignedCase cases[] = {
-      {"", 0},           {"x", 0},
-      {"0", 0},          {"1000", 1000},
-      {" 65534", 65534}, {"65535", 65535},
-      {"+12", 12},       {"-0", 0},
-      {"-5", kUintMax},  {"-1", kUintMax},
-      {"4294967295", kUintMax}, {"4294967296", kUintMax},
+      {"", 0},
+      {"x", 0},
+      {"0", 0},
+      {"1000", 1000},
+      {" 65534", 65534},
+      {"65535", 65535},
+      {"+12", 12},
+      {"-0", 0},
+      {"-5", kUintMax},
+      {"-1", kUintMax},
+      {"4294967295", kUintMax},
+      {"4294967296", kUintMax},
       {"99999999999999999999999", kUintMax},
       {"12abc", 12},
   };

@@ -57,14 +57,9 @@ const std::vector<Layer> kLayers = {
 
 // Plain files inside window folders, linked by programs without a window: no Qt.
 const std::vector<std::string_view> kQtFreeFiles = {
-    "app/health_table.h",
-    "app/health_table.cpp",
-    "app/report_file.h",
-    "app/report_file.cpp",
-    "monitor/monitor_log.h",
-    "monitor/monitor_log.cpp",
-    "powerwiz/power_wiz_figures.h",
-    "powerwiz/power_wiz_figures.cpp",
+    "app/health_table.h",           "app/health_table.cpp",           "app/report_file.h",
+    "app/report_file.cpp",          "monitor/monitor_log.h",          "monitor/monitor_log.cpp",
+    "powerwiz/power_wiz_figures.h", "powerwiz/power_wiz_figures.cpp",
 };
 
 const Layer* LayerOf(std::string_view folder) {
@@ -81,19 +76,22 @@ bool Allowed(const Layer& layer, std::string_view target) {
 }
 
 bool IsQtHeader(const std::string& header) {
-  return header.rfind("Qt", 0) == 0 || (header.size() > 1 && header[0] == 'Q' && std::isupper(header[1]));
+  return header.rfind("Qt", 0) == 0 ||
+         (header.size() > 1 && header[0] == 'Q' && std::isupper(header[1]));
 }
 
 // Every wrong include of the tree, one line each: "<file>:<line>: <what>".
 std::vector<std::string> WrongIncludes(const fs::path& root) {
   static const std::regex kInclude(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<std::string> wrong;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     const fs::path relative = fs::relative(it->path(), root);
     const std::string top = relative.begin()->string();
     if (it->is_directory()) {
       // Build folders and hidden folders are not source.
-      if (it.depth() == 0 && (top.rfind("build", 0) == 0 || top[0] == '.')) it.disable_recursion_pending();
+      if (it.depth() == 0 && (top.rfind("build", 0) == 0 || top[0] == '.'))
+        it.disable_recursion_pending();
       continue;
     }
     const std::string extension = relative.extension().string();
@@ -118,13 +116,15 @@ std::vector<std::string> WrongIncludes(const fs::path& root) {
       const std::string header = match[2];
       const std::string where = file + ":" + std::to_string(number) + ": ";
       if (match[1] == "<") {
-        if (qtFree && IsQtHeader(header)) wrong.push_back(where + "Qt header <" + header + "> below the windows");
+        if (qtFree && IsQtHeader(header))
+          wrong.push_back(where + "Qt header <" + header + "> below the windows");
         continue;
       }
       const auto slash = header.find('/');
       if (slash == std::string::npos) {
         // A header beside the including file.
-        if (!fs::exists(it->path().parent_path() / header)) wrong.push_back(where + "\"" + header + "\" not beside it");
+        if (!fs::exists(it->path().parent_path() / header))
+          wrong.push_back(where + "\"" + header + "\" not beside it");
         continue;
       }
       const std::string target = header.substr(0, slash);
@@ -148,7 +148,8 @@ TEST(Layering, EveryIncludeFollowsTheLayerPicture) {
 
 // The check itself catches what it is for, on a small tree of its own.
 TEST(Layering, PlantedWrongIncludesAreFound) {
-  const fs::path root = fs::temp_directory_path() / ("packwatch-layering-" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("packwatch-layering-" + std::to_string(::getpid()));
   fs::remove_all(root);
   auto write = [&](const std::string& file, const std::string& text) {
     fs::create_directories((root / file).parent_path());

@@ -97,7 +97,8 @@ TEST_F(AcpiLoading, Way4CopyWrittenAgainAfterTheRuntimeArrived) {
 
 TEST_F(AcpiLoading, NoWayWorksShowsTheMessageOnceAndLeavesTheTableEmpty) {
   ASSERT_FALSE(hw::LoadAcpiLibrary(acpi_, kName, sink));
-  EXPECT_THAT(sink.shown, ElementsAre(std::pair<std::string, std::string>("Sorrel.dll Loading Error !!", "Error")));
+  EXPECT_THAT(sink.shown, ElementsAre(std::pair<std::string, std::string>(
+                              "Sorrel.dll Loading Error !!", "Error")));
   EXPECT_EQ(hw::AcpiLibrary().GetZYLACPIDeviceTypeEx, nullptr);
   EXPECT_EQ(hw::AcpiDeviceType(), 0u);        // no wrapper
   EXPECT_EQ(hw::InitializeAcpiDevice(), 0u);  // ACPI functions unavailable

@@ -17,7 +17,8 @@ const std::string kName = "A00000029.DLL";
 using RegisteredCallbackFn = EcBufResizeCallback (*)();
 
 EcBufResizeCallback RegisteredCallback(const hw::LibraryBinding& binding) {
-  auto get = reinterpret_cast<RegisteredCallbackFn>(os::FindExport(binding.module, "FakeRegisteredCallback"));
+  auto get = reinterpret_cast<RegisteredCallbackFn>(
+      os::FindExport(binding.module, "FakeRegisteredCallback"));
   return get != nullptr ? get() : nullptr;
 }
 
@@ -70,7 +71,7 @@ TEST_F(EcLibraryLoading, ACopyThisRunWroteIsReplacedOnRewrite) {
   ASSERT_TRUE(hw::WriteResourceToFile(path, kEcResource, "DLL"));
   ASSERT_TRUE(hw::WriteResourceToFile(path, kEcResource, "DLL"));
   EXPECT_EQ(ReadFile(path), ReadFile(FAKE_BRANTEL));
-  EXPECT_FALSE(hw::WriteResourceToFile(path, 999, "DLL"));      // missing resource
+  EXPECT_FALSE(hw::WriteResourceToFile(path, 999, "DLL"));        // missing resource
   EXPECT_FALSE(hw::WriteResourceToFile("", kEcResource, "DLL"));  // empty path
   EXPECT_FALSE(hw::WriteResourceToFile(path, kEcResource, "BMP"));
 }

@@ -62,10 +62,12 @@ void LoadingTest::Carry(int id, const std::filesystem::path& libraryFile) {
   Carried()[id] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-void LoadingTest::Place(const std::filesystem::path& libraryFile, const std::filesystem::path& relative) const {
+void LoadingTest::Place(const std::filesystem::path& libraryFile,
+                        const std::filesystem::path& relative) const {
   const auto target = cwd_ / relative;
   std::filesystem::create_directories(target.parent_path());
-  std::filesystem::copy_file(libraryFile, target, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::copy_file(libraryFile, target,
+                             std::filesystem::copy_options::overwrite_existing);
 }
 
 std::vector<std::string> LoadingTest::PrivateFiles() {

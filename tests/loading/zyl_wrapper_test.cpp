@@ -1,6 +1,6 @@
+#include "abi/hotkey_device.h"
 #include "hw/acpi_library.h"
 #include "hw/ec_library.h"
-#include "abi/hotkey_device.h"
 #include "hw/zyl_0100.h"
 #include "hw/zyl_wmi.h"
 #include "hw/zyl_wrapper_factory.h"
@@ -99,7 +99,8 @@ TEST_F(Zyl0100, ByteAndBlockReadsSendTheirProtocolAndTakeTheirOffsets) {
   EXPECT_EQ(g_patternDevice.seen[8], 0x02);
   EXPECT_EQ(g_patternDevice.seen[9], 11);
   EXPECT_EQ(g_patternDevice.seen[10], 0x16);
-  EXPECT_EQ(block, (std::array<std::uint8_t, 8>{16, 17, 18, 19, 20, 21, 22, 0xEE}));  // offsets 16 to 22 only
+  EXPECT_EQ(block, (std::array<std::uint8_t, 8>{16, 17, 18, 19, 20, 21, 22,
+                                                0xEE}));  // offsets 16 to 22 only
 }
 
 TEST_F(Zyl0100, ObjectThatCannotBeCreatedGivesZeroAndTheClearedResult) {
@@ -122,12 +123,14 @@ TEST_F(Zyl0100, RefusedInitialisationRaisesItsText) {
 TEST_F(Zyl0100, DestructionBalancesTheThreadsInitialisation) {
   { auto wrapper = hw::CreateZylWrapper(1); }
   void* object = nullptr;
-  EXPECT_EQ(os::CreateInstance(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object),
+  EXPECT_EQ(os::CreateInstance(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId,
+                               &object),
             os::kNotInitialized);
 }
 
 TEST(ZylFactory, OtherDeviceTypesGiveNoWrapperAndNoError) {
-  for (std::uint32_t type : {0u, 3u, 0xFFFFFFFFu}) EXPECT_EQ(hw::CreateZylWrapper(type), nullptr) << type;
+  for (std::uint32_t type : {0u, 3u, 0xFFFFFFFFu})
+    EXPECT_EQ(hw::CreateZylWrapper(type), nullptr) << type;
 }
 
 // --- CZylWMI over a WMI method and a mapping call set into the tables -------------------------
@@ -138,7 +141,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> g_wmiCalls;  // argument, r
 int g_maps = 0;
 int g_unmaps = 0;
 
-extern "C" std::uint32_t FakeWmiMethod(std::uint32_t name, std::uint32_t argument, std::uint32_t* result) {
+extern "C" std::uint32_t FakeWmiMethod(std::uint32_t name, std::uint32_t argument,
+                                       std::uint32_t* result) {
   if (name != kWmiMethodKwpb) return 0;
   g_wmiCalls.emplace_back(argument, *result);
   if (argument == 0) {

@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
     const double t = i;
     const double load = i % 60 < 35 ? -1800.0 : 600.0;
     const double values[4] = {31.0 + t * 0.05 + (load < 0 ? 3.0 : 0.0),
-                              12600.0 - t * 8.0 + load * 0.4,
-                              load + 150.0 * std::sin(t / 3.0),
+                              12600.0 - t * 8.0 + load * 0.4, load + 150.0 * std::sin(t / 3.0),
                               load < -1000.0 && i % 60 > 10 ? 15.0 : 5.0};
     chart.AppendPoints(values);
   }
@@ -48,7 +47,9 @@ int main(int argc, char** argv) {
   window.grab().save(folder + QStringLiteral("/chart_window.png"));
   // Corners at four times the size, to check pixels by eye.
   const QImage picture(snapshot);
-  picture.copy(0, 0, 140, 100).scaled(560, 400).save(folder + QStringLiteral("/chart_zoom_left.png"));
+  picture.copy(0, 0, 140, 100)
+      .scaled(560, 400)
+      .save(folder + QStringLiteral("/chart_zoom_left.png"));
   picture.copy(280, 180, 140, 100)
       .scaled(560, 400)
       .save(folder + QStringLiteral("/chart_zoom_right.png"));

@@ -3,6 +3,7 @@
 #include "monitor/chart_snapshot.h"
 #include "monitor/oscope_ctrl.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -59,10 +59,10 @@ TEST(SnapshotBand, WriterFromTheFileNamesExtension) {
     const char* path;
     const char* format;  // empty: no file
   };
-  for (const Case& c : {Case{"/tmp/chart.bmp", "bmp"}, Case{"/tmp/chart.PNG", "png"},
-                        Case{"/tmp/Chart.Bmp", "bmp"}, Case{"/tmp/a.b/chart", ""},
-                        Case{"/tmp/chart", ""}, Case{"/tmp/chart.", ""},
-                        Case{"/tmp/chart.xyz", ""}, Case{"/tmp/x.png/chart.bmp", "bmp"}}) {
+  for (const Case& c :
+       {Case{"/tmp/chart.bmp", "bmp"}, Case{"/tmp/chart.PNG", "png"}, Case{"/tmp/Chart.Bmp", "bmp"},
+        Case{"/tmp/a.b/chart", ""}, Case{"/tmp/chart", ""}, Case{"/tmp/chart.", ""},
+        Case{"/tmp/chart.xyz", ""}, Case{"/tmp/x.png/chart.bmp", "bmp"}}) {
     EXPECT_EQ(SnapshotFormatFor(QString::fromLatin1(c.path)), QByteArray(c.format)) << c.path;
   }
 }
@@ -77,7 +77,8 @@ TEST_F(SnapshotTest, PictureIsTheBandOverWhatPaintShows) {
   // Rows 20.. are the client as painted (with its scroll offset), pixel for pixel.
   EXPECT_EQ(picture.copy(0, 20, 420, 260).convertToFormat(QImage::Format_RGB32), client);
   // The band: white text on black from (0, 3), black everywhere else.
-  const QString text = QStringLiteral("2024-3-5    09:04:03    10s/1Grid        PKWT by Norvane FW EC");
+  const QString text =
+      QStringLiteral("2024-3-5    09:04:03    10s/1Grid        PKWT by Norvane FW EC");
   const QFont font = COScopeCtrl::SurfaceFont();
   const QFontMetrics metrics(font);
   QImage band(420, 20, QImage::Format_RGB32);

@@ -28,9 +28,11 @@ interp::BatteryInfo Pack(int index, std::uint8_t rsoc, std::uint16_t voltage, st
 
 // Battery 1 and battery 2 columns as they appear in a line.
 const std::string kBattery1Columns =
-    " 80%        12000mV    -1234mA      31.5oC     12600mV    1500mA     3000mAh     4400mAh        12";
+    " 80%        12000mV    -1234mA      31.5oC     12600mV    1500mA     3000mAh     4400mAh      "
+    "  12";
 const std::string kBattery2Columns =
-    "  5%         9000mV      200mA      -5.0oC     12600mV    1500mA     3000mAh     4400mAh       999";
+    "  5%         9000mV      200mA      -5.0oC     12600mV    1500mA     3000mAh     4400mAh      "
+    " 999";
 
 const interp::BatteryInfo kBattery1 = Pack(1, 80, 12000, -1234, 31.46f, 12);
 const interp::BatteryInfo kBattery2 = Pack(2, 5, 9000, 200, -4.96f, 999);
@@ -39,21 +41,28 @@ const interp::BatteryInfo kNoBattery2{2};
 TEST(LogTextTest, HeadersHaveTheirWidthsAndTitles) {
   const std::string one = LogHeader(false);
   const std::string plus127(127, '+');
-  EXPECT_EQ(one,
-            plus127 + "\n"
-            "+                   |                                                  Charge     Charge     Remain      Full Charge    Cycle |\n"
-            "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    Current    Capacity    Capacity       Count |\n" +
-            plus127 + "\n");
+  EXPECT_EQ(one, plus127 +
+                     "\n"
+                     "+                   |                                                  "
+                     "Charge     Charge     Remain      Full Charge    Cycle |\n"
+                     "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  "
+                     "Voltage    Current    Capacity    Capacity       Count |\n" +
+                     plus127 + "\n");
   const std::string two = LogHeader(true);
   const std::string plus234(234, '+');
   EXPECT_TRUE(two.starts_with(plus234 + "\n+     Battery 1     |"));
   EXPECT_TRUE(two.ends_with("Count |\n" + plus234 + "\n"));
   // The battery 2 half of the titles is spaced differently from battery 1's: compare it all.
   EXPECT_EQ(two,
-            plus234 + "\n"
-            "+     Battery 1     |                                                  Charge     Charge     Remain      Full Charge    Cycle ||   Battery 2                                      Charge     Charge     Remain      Full Charge    Cycle |\n"
-            "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    Current    Capacity    Capacity       Count ||   Percentage  Voltage    Current    Temperature  Voltage    Current    Capacity    Capacity       Count |\n" +
-            plus234 + "\n");
+            plus234 +
+                "\n"
+                "+     Battery 1     |                                                  Charge     "
+                "Charge     Remain      Full Charge    Cycle ||   Battery 2                        "
+                "              Charge     Charge     Remain      Full Charge    Cycle |\n"
+                "+ Counter + H: M: S |   Percentage  Voltage    Current    Temperature  Voltage    "
+                "Current    Capacity    Capacity       Count ||   Percentage  Voltage    Current   "
+                " Temperature  Voltage    Current    Capacity    Capacity       Count |\n" +
+                plus234 + "\n");
   // Every header line has the width of its plus-sign border.
   for (const auto& [header, width] : {std::pair{one, 127u}, std::pair{two, 234u}}) {
     std::size_t start = 0;
@@ -78,7 +87,8 @@ TEST(LogTextTest, LinesForOneAndTwoBatteries) {
 class MonitorLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "packwatch-log-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "packwatch-log-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     path_ = folder_ / "Packwatch.log";
@@ -110,9 +120,8 @@ TEST_F(MonitorLogTest, NewFileGetsHeaderAndNumbersFromOne) {
   ASSERT_FALSE(log.WriteLine({9, 5, 7}, kBattery1, kNoBattery2));
   ASSERT_FALSE(log.WriteLine({9, 5, 8}, kBattery1, kBattery2));  // battery 2 attached later
   ASSERT_FALSE(log.Close());
-  EXPECT_EQ(Contents(), CrLf(LogHeader(false) +
-                             "[       1]  9: 5: 7     " + kBattery1Columns + "\n" +
-                             "[       2]  9: 5: 8     " + kBattery1Columns + "    ||    " +
+  EXPECT_EQ(Contents(), CrLf(LogHeader(false) + "[       1]  9: 5: 7     " + kBattery1Columns +
+                             "\n" + "[       2]  9: 5: 8     " + kBattery1Columns + "    ||    " +
                              kBattery2Columns + "\n"));
   EXPECT_EQ(log.counter(), 3);
 }
@@ -127,10 +136,9 @@ TEST_F(MonitorLogTest, ExistingFileIsAppendedWithoutHeaderAndTheCountContinues) 
   ASSERT_FALSE(log.Open(path_, true));
   ASSERT_FALSE(log.WriteLine({1, 2, 4}, kBattery1, kNoBattery2));  // battery 2 went away
   ASSERT_FALSE(log.Close());
-  EXPECT_EQ(Contents(), CrLf(LogHeader(true) +
-                             "[       1]  1: 2: 3     " + kBattery1Columns + "    ||    " +
-                             kBattery2Columns + "\n" +
-                             "[       2]  1: 2: 4     " + kBattery1Columns + "\n"));
+  EXPECT_EQ(Contents(),
+            CrLf(LogHeader(true) + "[       1]  1: 2: 3     " + kBattery1Columns + "    ||    " +
+                 kBattery2Columns + "\n" + "[       2]  1: 2: 4     " + kBattery1Columns + "\n"));
 
   // After Reset the numbers restart at 1 even though the file is appended to.
   log.ResetCounter();

@@ -4,10 +4,10 @@
 // plotRight 420 - 62 = 358, and the temperature factor is 225 / 50 = 4.5 pixels per degree.
 #include "monitor/oscope_ctrl.h"
 
+#include <gtest/gtest.h>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <limits>
@@ -173,8 +173,7 @@ void ExpectLabel(const QImage& image, const Label& label, QColor paper, int bott
     cell.save("/tmp/label_expected.png");
     image.copy(label.left, label.top, cell.width(), cell.height()).save("/tmp/label_actual.png");
   }
-  EXPECT_EQ(mismatches, 0) << label.text.toStdString() << " at " << label.left << ","
-                           << label.top;
+  EXPECT_EQ(mismatches, 0) << label.text.toStdString() << " at " << label.left << "," << label.top;
 }
 
 int Advance(const QString& text) {
@@ -213,8 +212,7 @@ TEST_F(ChartTest, LabelsOnEveryGridLineWhenThereIsRoom) {
       RightTop("1", 5, 160, kThrottleInk), RightTop("0", 5, 205, kThrottleInk)};
   const char* temperature[9] = {"45", "40", "35", "30", "25", "20", "15", "10", "5"};
   const char* current[9] = {"2.5", "2.0", "1.5", "1.0", "0.5", "0.0", "-0.5", "-1.0", "-1.5"};
-  const char* voltage[9] = {"18.0", "16.0", "14.0", "12.0", "10.0",
-                            "8.0",  "6.0",  "4.0",  "2.0"};
+  const char* voltage[9] = {"18.0", "16.0", "14.0", "12.0", "10.0", "8.0", "6.0", "4.0", "2.0"};
   for (int t = 0; t < 9; ++t) {
     labels.push_back(RightTop(temperature[t], 26, tops[t], kTemperatureInk));
     labels.push_back(RightTop(current[t], 420, tops[t], kCurrentInk));
@@ -240,10 +238,10 @@ TEST_F(ChartTest, TopMiddleAndBottomLabelsWithoutRoom) {
   switches[3] = true;
   Build({420, 170});
   const std::vector<Label> labels = {
-      RightTop("50", 26, 3, kTemperatureInk),  RightTop("25", 28, 71, kTemperatureInk),
+      RightTop("50", 26, 3, kTemperatureInk),       RightTop("25", 28, 71, kTemperatureInk),
       RightBaseline("0", 26, 145, kTemperatureInk), RightTop("3.0", 420, 3, kCurrentInk),
-      RightTop("0.5", 420, 71, kCurrentInk),   RightBaseline("-2.0", 420, 145, kCurrentInk),
-      RightTop("20.0", 392, 3, kVoltageInk),   RightTop("10.0", 392, 71, kVoltageInk),
+      RightTop("0.5", 420, 71, kCurrentInk),        RightBaseline("-2.0", 420, 145, kCurrentInk),
+      RightTop("20.0", 392, 3, kVoltageInk),        RightTop("10.0", 392, 71, kVoltageInk),
       RightBaseline("0.0", 392, 145, kVoltageInk)};
   for (const Label& label : labels) ExpectLabel(chart->GridImage(), label, Face());
   // The rest of the left margin holds no label: no throttle "1" or "0".

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   monitor::CMonitor window;
   window.SetBatteries(&battery1, &battery2);
   window.SetThrottleStatus(&throttleWord);
-  window.Check(1082)->click();  // Throttle Status
+  window.Check(1082)->click();             // Throttle Status
   window.Combo(1083)->setCurrentIndex(0);  // battery 1's throttle bit
   window.Button(1011)->click();
 

@@ -9,6 +9,7 @@
 #include "monitor/set_range_dialog.h"
 #include "os/folders.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QFocusEvent>
 #include <QImageReader>
@@ -16,7 +17,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -157,8 +157,8 @@ TEST_F(MonitorTest, CreatedHiddenWithItsDefaults) {
   const struct {
     double lower, upper;
     const char* name;
-  } lines[] = {{0, 50, "Temperature"}, {0, 20000, "Voltage"}, {-2000, 3000, "Current"},
-               {0, 50, "Throttle"}};
+  } lines[] = {
+      {0, 50, "Temperature"}, {0, 20000, "Voltage"}, {-2000, 3000, "Current"}, {0, 50, "Throttle"}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(scope.line(i).lower, lines[i].lower) << i;
     EXPECT_EQ(scope.line(i).upper, lines[i].upper) << i;
@@ -210,13 +210,12 @@ TEST_F(MonitorTest, SamplingTimeBox) {
     int tenths;
     int intervalMs;
   } cases[] = {
-      {"600", false, "600", 60.0f, 600, 60000}, {"601", true, "10", 1.0f, 10, 1000},
-      {"0", true, "10", 1.0f, 10, 1000},        {"", true, "10", 1.0f, 10, 1000},
-      {"abc", true, "10", 1.0f, 10, 1000},      {"-5", true, "10", 1.0f, 10, 1000},
-      {"99999999999", true, "10", 1.0f, 10, 1000},
-      {"5.5", false, "5.5", 0.5f, 5, 500},      {"163", false, "163", 16.3f, 163, 16299},
-      {"321", false, "321", 32.1f, 321, 32099}, {"326", false, "326", 32.6f, 326, 32599},
-      {"1", false, "1", 0.1f, 1, 100},
+      {"600", false, "600", 60.0f, 600, 60000},    {"601", true, "10", 1.0f, 10, 1000},
+      {"0", true, "10", 1.0f, 10, 1000},           {"", true, "10", 1.0f, 10, 1000},
+      {"abc", true, "10", 1.0f, 10, 1000},         {"-5", true, "10", 1.0f, 10, 1000},
+      {"99999999999", true, "10", 1.0f, 10, 1000}, {"5.5", false, "5.5", 0.5f, 5, 500},
+      {"163", false, "163", 16.3f, 163, 16299},    {"321", false, "321", 32.1f, 321, 32099},
+      {"326", false, "326", 32.6f, 326, 32599},    {"1", false, "1", 0.1f, 1, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -248,8 +247,10 @@ TEST_F(MonitorTest, TimerIntervalIsExactlyTenthsTimesHundredButForThreeValues) {
   for (int tenths = 1; tenths <= 600; ++tenths) {
     EnterSamplingTime(QString::number(tenths));
     Click(kStartStop);
-    const int expected = tenths == 163 ? 16299 : tenths == 321 ? 32099 : tenths == 326 ? 32599
-                                                                                        : tenths * 100;
+    const int expected = tenths == 163   ? 16299
+                         : tenths == 321 ? 32099
+                         : tenths == 326 ? 32599
+                                         : tenths * 100;
     EXPECT_EQ(monitor->timerInterval(), expected) << tenths;
     EXPECT_EQ(monitor->scope()->samplingTenths(), tenths);
     Click(kStartStop);
@@ -275,8 +276,8 @@ TEST_F(MonitorTest, TickFeedsTheChartFromTheSelectedBatteryAndTheThrottleBit) {
     int bitIndex;
     double plotted;
   } cases[] = {
-      {0x40, 6, 15.0}, {0xbf, 6, 5.0}, {0x02, 1, 15.0}, {0x02, 0, 5.0},
-      {0xff, -1, 5.0},  // no bit chosen
+      {0x40, 6, 15.0}, {0xbf, 6, 5.0},  {0x02, 1, 15.0},
+      {0x02, 0, 5.0},  {0xff, -1, 5.0},  // no bit chosen
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
@@ -383,12 +384,12 @@ TEST_F(MonitorTest, DockingSnapsWithin50PixelsAndNotBeyond) {
     int mode;
     QPoint at;  // where the monitor ends up
   } cases[] = {
-      {{550, 250}, 1, {510, 200}},                 // left edge 50 right of the main window
-      {{450, 191}, 1, {510, 200}},                 // 50 left of it, top 9 above
-      {{551, 250}, 0, {551, 250}},                 // 51 away
-      {{520, 190}, 0, {520, 190}},                 // top 10 above the main window's top
-      {{520, 499}, 1, {510, 200}},                 // top just above the bottom edge
-      {{520, 500}, 0, {520, 500}},                 // top at the bottom edge
+      {{550, 250}, 1, {510, 200}},  // left edge 50 right of the main window
+      {{450, 191}, 1, {510, 200}},  // 50 left of it, top 9 above
+      {{551, 250}, 0, {551, 250}},  // 51 away
+      {{520, 190}, 0, {520, 190}},  // top 10 above the main window's top
+      {{520, 499}, 1, {510, 200}},  // top just above the bottom edge
+      {{520, 500}, 0, {520, 500}},  // top at the bottom edge
       {{100 - width - 50, 300}, 2, {100 - 11 - width, 200}},  // right edge 50 left
       {{100 - width + 50, 300}, 2, {100 - 11 - width, 200}},  // right edge 50 inside
       {{100 - width - 51, 300}, 0, {100 - width - 51, 300}},
@@ -411,8 +412,8 @@ TEST_F(MonitorTest, DockingSnapsWithin50PixelsAndNotBeyond) {
   EXPECT_EQ(monitor->dockMode, 1);
   monitor->dockMode = 2;
   monitor->DockToMain();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->pos() == QPoint(130 - 11 - width, 240); },
-                              2000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return monitor->pos() == QPoint(130 - 11 - width, 240); }, 2000));
   // The monitor's own handler, seeing the placed window, keeps the mode.
   QTest::qWait(50);
   EXPECT_EQ(monitor->dockMode, 2);
@@ -498,9 +499,8 @@ class MonitorLogTest : public MonitorTest {
 
   // Checks "[counter] H: M: S     " by shape and returns the rest of the line.
   static std::string Values(const std::string& line, int counter) {
-    const QRegularExpression timePart(
-        QStringLiteral("^\\[%1\\] [ 12]\\d:[ 0-5]\\d:[ 0-5]\\d     ")
-            .arg(counter, 8, 10, QLatin1Char(' ')));
+    const QRegularExpression timePart(QStringLiteral("^\\[%1\\] [ 12]\\d:[ 0-5]\\d:[ 0-5]\\d     ")
+                                          .arg(counter, 8, 10, QLatin1Char(' ')));
     const auto match = timePart.match(QString::fromStdString(line));
     EXPECT_TRUE(match.hasMatch()) << line;
     return match.hasMatch() ? line.substr(static_cast<std::size_t>(match.capturedLength()))

@@ -3,9 +3,9 @@
 
 #include "monitor/oscope_ctrl.h"
 
+#include <gtest/gtest.h>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -69,28 +69,67 @@ TEST_F(SetRangeTest, SpinRules) {
     int clicks;
     Limits to;
   } cases[] = {
-      {"temperature upper up to 100 and no further", {0, 50, 0, 20, -2, 3}, 106, kUp, 6,
+      {"temperature upper up to 100 and no further",
+       {0, 50, 0, 20, -2, 3},
+       106,
+       kUp,
+       6,
        {0, 100, 0, 20, -2, 3}},
-      {"temperature lower does not reach the upper", {40, 50, 0, 20, -2, 3}, 105, kUp, 1,
+      {"temperature lower does not reach the upper",
+       {40, 50, 0, 20, -2, 3},
+       105,
+       kUp,
+       1,
        {40, 50, 0, 20, -2, 3}},
-      {"temperature upper does not reach the lower", {40, 50, 0, 20, -2, 3}, 106, kDown, 1,
+      {"temperature upper does not reach the lower",
+       {40, 50, 0, 20, -2, 3},
+       106,
+       kDown,
+       1,
        {40, 50, 0, 20, -2, 3}},
-      {"temperature lower down to 0 and no further", {20, 50, 0, 20, -2, 3}, 105, kDown, 3,
+      {"temperature lower down to 0 and no further",
+       {20, 50, 0, 20, -2, 3},
+       105,
+       kDown,
+       3,
        {0, 50, 0, 20, -2, 3}},
-      {"temperature upper down to lower + 20", {0, 50, 0, 20, -2, 3}, 106, kDown, 2,
+      {"temperature upper down to lower + 20",
+       {0, 50, 0, 20, -2, 3},
+       106,
+       kDown,
+       2,
        {0, 30, 0, 20, -2, 3}},
       {"voltage upper at 20 stays", {0, 50, 0, 20, -2, 3}, 108, kUp, 1, {0, 50, 0, 20, -2, 3}},
-      {"voltage lower up to 15 and no further", {0, 50, 0, 20, -2, 3}, 107, kUp, 4,
+      {"voltage lower up to 15 and no further",
+       {0, 50, 0, 20, -2, 3},
+       107,
+       kUp,
+       4,
        {0, 50, 15, 20, -2, 3}},
-      {"voltage upper down to 5 and no further", {0, 50, 0, 20, -2, 3}, 108, kDown, 4,
+      {"voltage upper down to 5 and no further",
+       {0, 50, 0, 20, -2, 3},
+       108,
+       kDown,
+       4,
        {0, 50, 0, 5, -2, 3}},
-      {"current lower down to -10 and no further", {0, 50, 0, 20, -2, 3}, 109, kDown, 9,
+      {"current lower down to -10 and no further",
+       {0, 50, 0, 20, -2, 3},
+       109,
+       kDown,
+       9,
        {0, 50, 0, 20, -10, 3}},
-      {"current upper up to 10 and no further", {0, 50, 0, 20, -2, 3}, 110, kUp, 8,
+      {"current upper up to 10 and no further",
+       {0, 50, 0, 20, -2, 3},
+       110,
+       kUp,
+       8,
        {0, 50, 0, 20, -2, 10}},
-      {"current lower up to upper - 1", {0, 50, 0, 20, -2, 3}, 109, kUp, 6,
-       {0, 50, 0, 20, 2, 3}},
-      {"current upper down to lower + 1", {0, 50, 0, 20, -2, 3}, 110, kDown, 6,
+      {"current lower up to upper - 1", {0, 50, 0, 20, -2, 3}, 109, kUp, 6, {0, 50, 0, 20, 2, 3}},
+      {"current upper down to lower + 1",
+       {0, 50, 0, 20, -2, 3},
+       110,
+       kDown,
+       6,
        {0, 50, 0, 20, -2, -1}},
   };
   for (const auto& c : cases) {
@@ -143,8 +182,8 @@ TEST_F(SetRangeTest, OkAppliesTheLimitsToTheChartAndClearsIt) {
 }
 
 TEST_F(SetRangeTest, CancelAndTheCloseBoxRestoreTheAppliedLimits) {
-  for (auto close : {+[](CSetRange& d) { d.Button(2)->click(); },
-                     +[](CSetRange& d) { d.close(); }}) {
+  for (auto close :
+       {+[](CSetRange& d) { d.Button(2)->click(); }, +[](CSetRange& d) { d.close(); }}) {
     dialog.show();
     dialog.OnDeltaPos(106, kUp);
     dialog.OnDeltaPos(109, kDown);

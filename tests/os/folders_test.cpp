@@ -84,8 +84,8 @@ TEST(Folders, PrivateRunDirectoryIsRemovedWhenTheProcessExits) {
   if (child == 0) {
     const auto directory = os::PrivateRunDirectory();
     const std::uint8_t bytes[] = {1, 2, 3};
-    const bool written = !directory.empty() &&
-                         os::WriteNewFile(directory / "A00000029.DLL", bytes) == os::WriteResult::kWritten;
+    const bool written = !directory.empty() && os::WriteNewFile(directory / "A00000029.DLL",
+                                                                bytes) == os::WriteResult::kWritten;
     const std::string text = written ? directory.string() : std::string();
     (void)!write(channel[1], text.c_str(), text.size());
     close(channel[1]);
@@ -94,7 +94,8 @@ TEST(Folders, PrivateRunDirectoryIsRemovedWhenTheProcessExits) {
   close(channel[1]);
   std::string reported;
   char buffer[256];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+    reported.append(buffer, static_cast<std::size_t>(n));
   close(channel[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

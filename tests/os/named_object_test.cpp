@@ -93,8 +93,10 @@ TEST_F(NamedMutexTest, LockFilePlacesAndRefusals) {
   EXPECT_EQ(contract::NamedLockFilePath("X"), runtime_.path() / "packwatch-X.lock");
   // Without a usable runtime folder (unset, relative, or gone, as after a user switch) the lock
   // lives in /tmp under the user id, where the bridge library looks for the same name.
-  const auto fallback = std::filesystem::path("/tmp") / ("packwatch-" + std::to_string(getuid()) + "-X.lock");
-  for (const char* value : {static_cast<const char*>(nullptr), "relative/run", "/nonexistent-packwatch-run"}) {
+  const auto fallback =
+      std::filesystem::path("/tmp") / ("packwatch-" + std::to_string(getuid()) + "-X.lock");
+  for (const char* value :
+       {static_cast<const char*>(nullptr), "relative/run", "/nonexistent-packwatch-run"}) {
     ScopedEnv runtime("XDG_RUNTIME_DIR", value);
     EXPECT_EQ(contract::NamedLockFilePath("X"), fallback) << (value ? value : "(unset)");
   }
@@ -104,7 +106,8 @@ TEST_F(NamedMutexTest, LockFilePlacesAndRefusals) {
     std::filesystem::remove(fallback);  // the test's own lock file; nobody else uses "X"
   }
   // A link planted at the lock file's place is not followed.
-  std::filesystem::create_symlink(runtime_.path() / "elsewhere", contract::NamedLockFilePath("Linked"));
+  std::filesystem::create_symlink(runtime_.path() / "elsewhere",
+                                  contract::NamedLockFilePath("Linked"));
   os::NamedMutex linked("Linked");
   EXPECT_FALSE(linked.IsOpen());
   EXPECT_FALSE(linked.TryLock());

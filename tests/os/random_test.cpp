@@ -17,7 +17,8 @@ std::vector<int> Draw(os::RandomGenerator generator, int count) {
 
 TEST(RandomGenerator, MatchesTheRuntimeSequence) {
   // The C runtime's generator after seeding with 1.
-  EXPECT_EQ(Draw(os::RandomGenerator(1), 6), (std::vector<int>{41, 18467, 6334, 26500, 19169, 15724}));
+  EXPECT_EQ(Draw(os::RandomGenerator(1), 6),
+            (std::vector<int>{41, 18467, 6334, 26500, 19169, 15724}));
 }
 
 TEST(RandomGenerator, StaysWithinFifteenBits) {

@@ -53,7 +53,8 @@ TEST(WrittenFiles, LinkIsNotFollowed) {
   TempFolder folder;
   const auto target = folder.path() / "target";
   const auto link = folder.path() / "link.dll";
-  std::filesystem::create_symlink(target, link);  // dangling: writing through it would create target
+  std::filesystem::create_symlink(target,
+                                  link);  // dangling: writing through it would create target
   EXPECT_EQ(os::WriteNewFile(link, kBytes), os::WriteResult::kExists);
   EXPECT_FALSE(std::filesystem::exists(target));
 
@@ -75,7 +76,8 @@ TEST(WrittenFiles, FileReplacedBySomeoneElseIsNotDeleted) {
 
 TEST(WrittenFiles, UnwritableFolderFailsWithoutLeavingAnything) {
   TempFolder folder;
-  EXPECT_EQ(os::WriteNewFile(folder.path() / "missing" / "copy.dll", kBytes), os::WriteResult::kFailed);
+  EXPECT_EQ(os::WriteNewFile(folder.path() / "missing" / "copy.dll", kBytes),
+            os::WriteResult::kFailed);
   EXPECT_EQ(os::WriteNewFile("", kBytes), os::WriteResult::kFailed);
 }
 

@@ -5,9 +5,9 @@
 #include "gui/prompt_recorder.h"
 #include "gui/screen.h"
 
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -39,9 +39,15 @@ TEST_F(LivePanel, DefaultNotebookShowsBothPacksAsTheWorkerReadThem) {
     const char* first;
     const char* second;
   } identity[] = {
-      {1021, "NV15A2F5KE", "NV187HB6kC"}, {1061, "LTS0", "PGD1"},   {1063, "VX3S44A", "VX4S28B"},
-      {1069, "1A2B", "0C4F"},             {1032, "3S2P", "4S1P"},   {1051, "4400", "2800"},
-      {1058, "11100", "14800"},           {1054, "5000", "3000"},   {1053, "70", "75"},
+      {1021, "NV15A2F5KE", "NV187HB6kC"},
+      {1061, "LTS0", "PGD1"},
+      {1063, "VX3S44A", "VX4S28B"},
+      {1069, "1A2B", "0C4F"},
+      {1032, "3S2P", "4S1P"},
+      {1051, "4400", "2800"},
+      {1058, "11100", "14800"},
+      {1054, "5000", "3000"},
+      {1053, "70", "75"},
   };
   for (int index = 0; index < 2; ++index) {
     app::CBat& panel = live_.panel(index);
@@ -56,8 +62,8 @@ TEST_F(LivePanel, DefaultNotebookShowsBothPacksAsTheWorkerReadThem) {
     EXPECT_EQ(TextOf(panel, 1025), Decimal(info.current));
     EXPECT_EQ(TextOf(panel, 1022), Decimal(info.relativeStateOfCharge));
     EXPECT_EQ(panel.Progress(1020)->value(), info.relativeStateOfCharge);
-    EXPECT_EQ(panel.HealthText(), QString::fromStdWString(
-                                      live_.session().batteryInfo[index].HealthText()));
+    EXPECT_EQ(panel.HealthText(),
+              QString::fromStdWString(live_.session().batteryInfo[index].HealthText()));
     EXPECT_TRUE(panel.Control(1059)->isEnabled());  // the ACPI device reads cycle counts
   }
   // A fresh machine charges battery 1 on AC.
@@ -74,16 +80,17 @@ TEST_F(LivePanel, I2cShowsNaInTheIdentityFieldsAndTheMeasuredValues) {
   const interp::BatteryInfo info = live_.session().batteryInfo[0].Snapshot();
   ASSERT_TRUE(info.present);
   ASSERT_TRUE(info.identityUnavailable);
-  for (int id : {1021, 1061, 1063, 1069, 1027, 1032, 1053, 1054, 1058, 1057, 1033, 1036, 1037,
-                 1038, 1039}) {
+  for (int id :
+       {1021, 1061, 1063, 1069, 1027, 1032, 1053, 1054, 1058, 1057, 1033, 1036, 1037, 1038, 1039}) {
     EXPECT_EQ(TextOf(panel, id), "NA") << id;
   }
   const struct {
     int id;
     int value;
   } measured[] = {
-      {1024, info.voltage},          {1025, info.current},           {1023, info.remainingCapacity},
-      {1009, info.fullChargeCapacity}, {1051, info.designCapacity},  {1059, info.cycleCount},
+      {1024, info.voltage},           {1025, info.current},
+      {1023, info.remainingCapacity}, {1009, info.fullChargeCapacity},
+      {1051, info.designCapacity},    {1059, info.cycleCount},
   };
   for (const auto& field : measured) {
     EXPECT_EQ(TextOf(panel, field.id), Decimal(field.value)) << field.id;

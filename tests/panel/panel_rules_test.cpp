@@ -8,10 +8,10 @@
 #include "interp/information_texts.h"
 #include "interp/status_mode_texts.h"
 
+#include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -90,10 +90,9 @@ class PanelRules : public ::testing::Test {
 
 // --- Presence ----------------------------------------------------------------------------------
 
-const std::vector<int> kEnabledWhenPresent = {1019, 1021, 1068, 1020, 1022, 1023, 1009, 1051, 1052,
-                                              1024, 1025, 1026, 1027, 1029, 1030, 1031, 1032, 1033,
-                                              1034, 1035, 1040, 1050, 1053, 1054, 1055, 1056, 1057,
-                                              1058};
+const std::vector<int> kEnabledWhenPresent = {
+    1019, 1021, 1068, 1020, 1022, 1023, 1009, 1051, 1052, 1024, 1025, 1026, 1027, 1029,
+    1030, 1031, 1032, 1033, 1034, 1035, 1040, 1050, 1053, 1054, 1055, 1056, 1057, 1058};
 const std::vector<int> kHiddenWhenAbsent = {1069, 1045, 1046, 1047, 1048};
 const std::vector<int> kNeedCycleCount = {1059, 1036, 1037, 1038, 1039, 1060, 1062};
 const std::vector<int> kNeverTouched = {1049, 1061, 1063};
@@ -175,14 +174,12 @@ TEST_F(PanelRules, EveryFieldShowsItsRecordValueInItsFormat) {
     int id;
     const char* text;
   } expected[] = {
-      {1021, "NV15A2F5KE"}, {1061, "LTS0"},  {1063, "VX3S44A"}, {1069, "0A2B"},
-      {1022, "57"},         {1023, "2508"},  {1009, "4310"},    {1051, "4400"},
-      {1052, "97"},         {1024, "11874"}, {1025, "-1234"},   {1056, "-1100"},
-      {1026, "31.46"},      {1029, "00C0"},  {1050, "203"},     {1055, "52"},
-      {1059, "123"},        {1030, "12600"}, {1031, "2200"},    {1027, "6001"},
-      {1032, "3S2P"},       {1053, "70"},    {1054, "5000"},    {1058, "11100"},
-      {1057, "3"},          {1033, "3.00"},  {1036, "3951"},    {1037, "3948"},
-      {1038, "3947"},       {1039, "0"},
+      {1021, "NV15A2F5KE"}, {1061, "LTS0"},  {1063, "VX3S44A"}, {1069, "0A2B"},  {1022, "57"},
+      {1023, "2508"},       {1009, "4310"},  {1051, "4400"},    {1052, "97"},    {1024, "11874"},
+      {1025, "-1234"},      {1056, "-1100"}, {1026, "31.46"},   {1029, "00C0"},  {1050, "203"},
+      {1055, "52"},         {1059, "123"},   {1030, "12600"},   {1031, "2200"},  {1027, "6001"},
+      {1032, "3S2P"},       {1053, "70"},    {1054, "5000"},    {1058, "11100"}, {1057, "3"},
+      {1033, "3.00"},       {1036, "3951"},  {1037, "3948"},    {1038, "3947"},  {1039, "0"},
   };
   for (const auto& field : expected) EXPECT_EQ(TextOf(*panel_, field.id), field.text) << field.id;
   EXPECT_EQ(panel_->Progress(1020)->value(), 57);
@@ -228,8 +225,8 @@ TEST_F(PanelRules, OutOfRangeNumbersAreRefusedWithOneBoxPerEdit) {
     const char* off;
     int boxes;
   } cases[] = {
-      {"65535", "100", 1},      // 65535 itself is refused
-      {"-5", "65534", 1},       // no sign: a negative number is out of range, never wrapped
+      {"65535", "100", 1},       // 65535 itself is refused
+      {"-5", "65534", 1},        // no sign: a negative number is out of range, never wrapped
       {"99999999999", "-5", 2},  // saturates rather than wrapping into range
       {"65534", "65535", 1},
   };
@@ -384,8 +381,8 @@ TEST_F(PanelRules, LifeCapInformationWithoutAMatchedRowLooksUpWithoutKeepingTheM
     QTest::mouseClick(panel_->PictureControl(1049), Qt::LeftButton);
     const std::vector<Prompt> boxes = Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.endsWith(QStringLiteral("threshold for this battery is ") +
-                                       c.threshold))
+    EXPECT_TRUE(
+        boxes[0].text.endsWith(QStringLiteral("threshold for this battery is ") + c.threshold))
         << boxes[0].text.toStdString();
     EXPECT_FALSE(record_.Snapshot().healthEntry.has_value());
   }

@@ -57,8 +57,11 @@ bool ShowPopups(app::CBat& panel, gui::PromptRecorder& prompts) {
   const struct {
     int id;
     const char* name;
-  } pictures[] = {{1045, "manufacture-name"}, {1048, "device-chemistry"}, {1047, "status"},
-                  {1046, "mode"},             {1049, "life-cap"}};
+  } pictures[] = {{1045, "manufacture-name"},
+                  {1048, "device-chemistry"},
+                  {1047, "status"},
+                  {1046, "mode"},
+                  {1049, "life-cap"}};
   bool ok = true;
   for (const auto& picture : pictures) {
     prompts.Clear();

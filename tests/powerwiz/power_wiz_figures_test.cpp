@@ -35,7 +35,7 @@ TEST(PowerFiguresTest, IntegerArithmeticWithTruncation) {
 
 TEST(PowerFiguresTest, BothStatesUseBatteryOnesRemainingCapacity) {
   const PowerWizFigures f = ComputePowerWizFigures({12000, -500, 11000, -1000, 2000});
-  EXPECT_EQ(f.s3, (PowerFigures{12000, -500, 6000, 228}));   // 2000*60/500 = 240 -> 228
+  EXPECT_EQ(f.s3, (PowerFigures{12000, -500, 6000, 228}));  // 2000*60/500 = 240 -> 228
   EXPECT_EQ(f.d3, (PowerFigures{11000, -1000, 11000, 114}));
 }
 

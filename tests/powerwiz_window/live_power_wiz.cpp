@@ -34,8 +34,8 @@ void LivePowerWizTest::Tick() {
   session_->RequestRefresh();
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(10),
-                                  [&] { return refreshed_[1] > before; }));
+    ASSERT_TRUE(
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return refreshed_[1] > before; }));
   }
   session_->ReadPowerWizData();
   window_->RefreshPowerWiz();

@@ -1,8 +1,7 @@
 #include "tests/powerwiz_window/live_power_wiz.h"
 
-
-#include <QLineEdit>
 #include <gtest/gtest.h>
+#include <QLineEdit>
 
 namespace powerwiz_test {
 namespace {

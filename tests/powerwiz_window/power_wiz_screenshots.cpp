@@ -8,11 +8,11 @@
 #include "gui/prompt_recorder.h"
 #include "vnb/machine/profiles.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <ctime>
 #include <filesystem>

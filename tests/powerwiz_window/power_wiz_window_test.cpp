@@ -2,11 +2,11 @@
 
 #include "gui/screen.h"
 
+#include <gtest/gtest.h>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <array>
 #include <string>
@@ -44,7 +44,8 @@ TEST(PowerWizWindowTest, EditsShowTheFiguresOfTheReadings) {
        {999, -1, 12000, -7, 100},
        {"999", "-1", "0", "5700", "12000", "-7", "84", "814"}},
       {"all zero", {0, 0, 0, 0, 0}, {"0", "0", "0", "0", "0", "0", "0", "0"}},
-      {"largest readings", {65535, -32768, 65535, 32767, 65535},
+      {"largest readings",
+       {65535, -32768, 65535, 32767, 65535},
        {"65535", "-32768", "2147450", "113", "65535", "32767", "2147385", "0"}},
   };
   CWiz window;

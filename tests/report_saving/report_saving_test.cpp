@@ -3,8 +3,8 @@
 #include "gui/prompt_recorder.h"
 #include "gui/prompts.h"
 
-#include <QWidget>
 #include <gtest/gtest.h>
+#include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
@@ -114,9 +114,9 @@ TEST_F(ReportSavingTest, WritesBothBatteriesAndThePowerWizSectionToTheChosenPath
   recorder_.AnswerNextSave(chosen);
   Save(battery1_, battery2_, At(3, 15, 9, 30));
   EXPECT_TRUE(recorder_.messages().empty());
-  EXPECT_EQ(ReadFile(folder_ / "chosen.log"),
-            std::string("[ Battery 1 Attach : No ]\r\n\r\n[ Battery 2 Attach : No ]") +
-                kPowerWizBytes);
+  EXPECT_EQ(
+      ReadFile(folder_ / "chosen.log"),
+      std::string("[ Battery 1 Attach : No ]\r\n\r\n[ Battery 2 Attach : No ]") + kPowerWizBytes);
 
   // A present battery 1: its block first, then battery 2's, whatever the view; the same name
   // again replaces the file.
@@ -126,10 +126,11 @@ TEST_F(ReportSavingTest, WritesBothBatteriesAndThePowerWizSectionToTheChosenPath
   recorder_.AnswerNextSave(chosen);
   Save(battery1_, battery2_, At(3, 15, 9, 30));
   const std::string bytes = ReadFile(folder_ / "chosen.log");
-  EXPECT_TRUE(bytes.starts_with("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : NV1207F5cE\r\n"));
+  EXPECT_TRUE(
+      bytes.starts_with("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : NV1207F5cE\r\n"));
   EXPECT_NE(bytes.find("\r\n\r\n[ Battery 2 Attach : No ]" + std::string(kPowerWizBytes)),
             std::string::npos);
-  EXPECT_TRUE(bytes.ends_with(kPowerWizBytes));  // no line end at the very end
+  EXPECT_TRUE(bytes.ends_with(kPowerWizBytes));      // no line end at the very end
   EXPECT_EQ(bytes.find("\n\n"), std::string::npos);  // every line end is CR LF
   EXPECT_EQ(bytes.find("Battery 1 Attach : No"), std::string::npos);
 }

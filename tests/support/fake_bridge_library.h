@@ -16,12 +16,14 @@ class FakeBridgeLibrary {
     instance() = this;
     hw::BridgeLibrary() = hw::BridgeLibraryTable{};
     hw::BridgeLibrary().ReadECRAM = [](const std::uint8_t* frame, std::uint32_t frameLength,
-                                       std::uint8_t* reply, std::uint32_t replyLength) -> std::uint8_t {
+                                       std::uint8_t* reply,
+                                       std::uint32_t replyLength) -> std::uint8_t {
       FakeBridgeLibrary& self = *instance();
       self.frames.emplace_back(frame, frame + frameLength);
       self.replyLengths.push_back(replyLength);
       if (self.fail) return 0;
-      std::vector<std::uint8_t> answer = self.onFrame ? self.onFrame(self.frames.back()) : std::vector<std::uint8_t>{};
+      std::vector<std::uint8_t> answer =
+          self.onFrame ? self.onFrame(self.frames.back()) : std::vector<std::uint8_t>{};
       answer.resize(replyLength, 0);
       if (replyLength > 0) std::memcpy(reply, answer.data(), replyLength);
       return 1;

@@ -1,7 +1,7 @@
 // Entry point of every window test: the offscreen platform (set before QApplication, an empty
 // variable would make Qt try X11) and one application object for all tests of the run.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

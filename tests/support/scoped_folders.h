@@ -15,7 +15,8 @@ namespace testing_support {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "packwatch-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "packwatch-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TempFolder() {
@@ -33,7 +34,8 @@ class TempFolder {
 
 class ScopedChdir {
  public:
-  explicit ScopedChdir(const std::filesystem::path& to) : previous_(std::filesystem::current_path()) {
+  explicit ScopedChdir(const std::filesystem::path& to)
+      : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(to);
   }
   ~ScopedChdir() {

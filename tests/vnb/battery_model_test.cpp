@@ -1,6 +1,6 @@
 // The packs' physics on their own, and the notebook's power system around them.
-#include "vnb_test_support.h"
 #include "tests/support/profile_case.h"
+#include "vnb_test_support.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/identity.h"
@@ -133,7 +133,8 @@ TEST(PackModel, VoltageFollowsChargeAndCellCountWithImbalancedCells) {
 std::uint8_t BlockPercentage(std::uint16_t a, std::uint16_t b) {
   if (b == 0) return 0;
   const float ratio = static_cast<float>(a) / static_cast<float>(b);
-  return static_cast<std::uint8_t>(static_cast<long>(std::floor(static_cast<double>(ratio) * 100.0 + 0.5)) & 0xFF);
+  return static_cast<std::uint8_t>(
+      static_cast<long>(std::floor(static_cast<double>(ratio) * 100.0 + 0.5)) & 0xFF);
 }
 
 TEST(PackModel, StateOfChargeAgreesWithTheCapacitiesTheGaugeReports) {
@@ -290,12 +291,15 @@ class PowerWizReadings : public VnbTest, public ::testing::WithParamInterface<Po
 TEST_P(PowerWizReadings, S3AndD3SitBesideTheBatteryMap) {
   UseProfile(GetParam().profile);
   const std::uint16_t base = GetParam().base;
-  EXPECT_EQ(ReadEcWord(base), ReadEcWord(GetParam().voltage));                   // S3 voltage
+  EXPECT_EQ(ReadEcWord(base), ReadEcWord(GetParam().voltage));  // S3 voltage
   // The drains are discharges: negative signed words, S3's larger than D3's.
-  const auto s3Current = static_cast<std::int16_t>(ReadEcWord(static_cast<std::uint16_t>(base + 2)));
-  const auto d3Current = static_cast<std::int16_t>(ReadEcWord(static_cast<std::uint16_t>(base + 6)));
+  const auto s3Current =
+      static_cast<std::int16_t>(ReadEcWord(static_cast<std::uint16_t>(base + 2)));
+  const auto d3Current =
+      static_cast<std::int16_t>(ReadEcWord(static_cast<std::uint16_t>(base + 6)));
   EXPECT_LT(s3Current, d3Current);
-  EXPECT_EQ(ReadEcWord(static_cast<std::uint16_t>(base + 4)), ReadEcWord(GetParam().voltage));  // D3 voltage
+  EXPECT_EQ(ReadEcWord(static_cast<std::uint16_t>(base + 4)),
+            ReadEcWord(GetParam().voltage));  // D3 voltage
   EXPECT_LT(d3Current, 0);
 }
 

@@ -1,7 +1,7 @@
 // Brantel.dll as the program loads it: by path, RTLD_NOW, every export bound by name, and the
 // calls the program relies on acting on the virtual notebook.
-#include "vnb_test_support.h"
 #include "tests/support/profile_case.h"
+#include "vnb_test_support.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
@@ -21,11 +21,11 @@ TEST_F(BrantelContract, ExportsEveryBoundNameAndTheUnusedOnesAnswerZero) {
 #define VNB_CHECK_CALLED(name, type) EXPECT_NE(library.Symbol(#name), nullptr) << #name;
   PACKWATCH_EC_LIBRARY_EXPORTS(VNB_CHECK_CALLED, PACKWATCH_EXPORT_SKIP)
 #undef VNB_CHECK_CALLED
-#define VNB_CHECK_UNUSED(name, type)                                                     \
-  {                                                                                  \
-    auto fn = reinterpret_cast<EcUnusedFn>(library.Symbol(#name));                   \
-    ASSERT_NE(fn, nullptr) << #name;                                                 \
-    EXPECT_EQ(fn(), 0u) << #name;                                                    \
+#define VNB_CHECK_UNUSED(name, type)                               \
+  {                                                                \
+    auto fn = reinterpret_cast<EcUnusedFn>(library.Symbol(#name)); \
+    ASSERT_NE(fn, nullptr) << #name;                               \
+    EXPECT_EQ(fn(), 0u) << #name;                                  \
   }
   PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_CHECK_UNUSED)
 #undef VNB_CHECK_UNUSED
@@ -69,13 +69,15 @@ TEST_P(EcLayouts, IdentificationAndRomFollowTheLayout) {
   const LayoutCase& c = GetParam();
   UseProfile(c.profile);
   EXPECT_EQ(ReadEc(0x2000), c.at2000);
-  const std::uint16_t chip = static_cast<std::uint16_t>(ReadEc(c.chipIdAddress) << 8 | ReadEc(c.chipIdAddress + 1));
+  const std::uint16_t chip =
+      static_cast<std::uint16_t>(ReadEc(c.chipIdAddress) << 8 | ReadEc(c.chipIdAddress + 1));
   EXPECT_NE(chip, 0xFFFF);
   EXPECT_NE(chip, 0x0000);
   EXPECT_EQ(ReadRom(static_cast<std::uint16_t>(c.romBase + 0x10B)), 'N');
   EXPECT_EQ(ReadRom(static_cast<std::uint16_t>(c.romBase + 0x10C)), 'V');
   std::string version;
-  for (std::uint16_t a = 0x118; a <= 0x11F; ++a) version += static_cast<char>(ReadRom(static_cast<std::uint16_t>(c.romBase + a)));
+  for (std::uint16_t a = 0x118; a <= 0x11F; ++a)
+    version += static_cast<char>(ReadRom(static_cast<std::uint16_t>(c.romBase + a)));
   EXPECT_EQ(version, c.version);
   // The identification bytes are not writable.
   WriteEc(0x2000, 0x12);
@@ -83,7 +85,8 @@ TEST_P(EcLayouts, IdentificationAndRomFollowTheLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, EcLayouts,
-                         ::testing::Values(LayoutCase{"window-wmi", 0x85, 0x2000, 0x0000, "NVAP3105"},
+                         ::testing::Values(LayoutCase{"window-wmi", 0x85, 0x2000, 0x0000,
+                                                      "NVAP3105"},
                                            LayoutCase{"alt-sl", 0xFF, 0xFF1E, 0x1000, "NVSL2207"},
                                            LayoutCase{"alt-kl", 0xFF, 0xFF1E, 0x1000, "NVKL4212"}),
                          ByProfile());
@@ -105,8 +108,8 @@ TEST_F(BrantelContract, SmbusWordsAgreeWithTheEcRamMirror) {
   EXPECT_EQ(SmbusWord(0x0A), ReadEcWord(map.current));
   EXPECT_EQ(SmbusWord(0x16), ReadEcWord(map.status));
   EXPECT_EQ(SmbusWord(0x08), ReadEcWord(map.temperature));
-  EXPECT_EQ(SmbusWord(0x17), 57);      // cycle count, not mirrored for battery 1
-  EXPECT_EQ(SmbusWord(0x19), 11100);   // design voltage
+  EXPECT_EQ(SmbusWord(0x17), 57);     // cycle count, not mirrored for battery 1
+  EXPECT_EQ(SmbusWord(0x19), 11100);  // design voltage
   // The cells add up to the pack voltage; a 3S pack has no fourth cell.
   EXPECT_EQ(SmbusWord(0x3F) + SmbusWord(0x3E) + SmbusWord(0x3D), SmbusWord(0x09));
   EXPECT_EQ(SmbusWord(0x3C), 0);
@@ -229,7 +232,8 @@ TEST_F(BrantelContract, MailboxIsFoundThroughTheCmosChainAndAnswersBothClasses) 
   EXPECT_EQ(RunMailbox(block, 0x10, 1, 0, 1, 0)[0], 1);
   const std::uint8_t* chip = RunMailbox(block, 0x10, 2, 0, 1, 0);
   EXPECT_EQ(chip[0] << 8 | chip[1], 0x8527);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RunMailbox(block, 0x10, 4, 0, 1, 0)), 6), "NVKL31");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RunMailbox(block, 0x10, 4, 0, 1, 0)), 6),
+            "NVKL31");
 
   const vnb::ec::BatteryMap& second = vnb::ec::MapOf(1);
   EXPECT_EQ(RunMailbox(block, 0x12, 0x02, 0, 1, 0)[0], ReadEc(0x0380));
@@ -237,14 +241,16 @@ TEST_F(BrantelContract, MailboxIsFoundThroughTheCmosChainAndAnswersBothClasses) 
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x12, 1, 1, 0)), ReadEcWord(second.voltage));
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x11, 1, 1, 0)), ReadEcWord(second.temperature) - 2731);
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x1E, 1, 1, 0)), ReadEcWord(second.cycleCount));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RunMailbox(block, 0x12, 0x22, 0, 1, 0)), 10), "NV15A2F5KE");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RunMailbox(block, 0x12, 0x22, 0, 1, 0)), 10),
+            "NV15A2F5KE");
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x30, 0, 1, 0)), 5000);  // 'F'
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x31, 0, 1, 0)), 70);    // '5'
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x32, 0, 1, 0)), 300);   // 'K'
   EXPECT_EQ(RunMailbox(block, 0x12, 0x33, 0, 1, 0)[0], 0x32);     // 3S2P
   // Cells by argument: the 4S pack's four add up to its voltage, the 3S pack has no fourth.
   int sum = 0;
-  for (std::uint16_t cell = 0; cell < 4; ++cell) sum += Word(RunMailbox(block, 0x12, 0x34, 1, 1, cell));
+  for (std::uint16_t cell = 0; cell < 4; ++cell)
+    sum += Word(RunMailbox(block, 0x12, 0x34, 1, 1, cell));
   EXPECT_EQ(sum, ReadEcWord(second.voltage));
   EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x34, 0, 1, 3)), 0);
 }

@@ -1,6 +1,6 @@
 // Every profile selects its path and every fault shows itself where the program would meet it.
-#include "vnb_test_support.h"
 #include "tests/support/profile_case.h"
+#include "vnb_test_support.h"
 
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
@@ -12,7 +12,8 @@ namespace {
 
 std::string RomVersion(std::uint16_t base) {
   std::string text;
-  for (std::uint16_t a = 0x118; a <= 0x11F; ++a) text += static_cast<char>(ReadRom(static_cast<std::uint16_t>(base + a)));
+  for (std::uint16_t a = 0x118; a <= 0x11F; ++a)
+    text += static_cast<char>(ReadRom(static_cast<std::uint16_t>(base + a)));
   return text;
 }
 
@@ -102,15 +103,16 @@ TEST_P(Profiles, SelectsItsLayoutMailboxAndSlots) {
   EXPECT_EQ(signedArea, c.mailboxSigned);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, Profiles,
-    ::testing::Values(ProfileCase{"i2c", 0x0380, 0x85, false, 0x07}, ProfileCase{"i2c-pci", 0x0380, 0x85, false, 0x07},
-                      ProfileCase{"mailbox", 0x0380, 0x85, true, 0x07},
-                      ProfileCase{"window-wmi", 0x0380, 0x85, false, 0x07},
-                      ProfileCase{"window-com", 0x0380, 0x85, false, 0x07},
-                      ProfileCase{"window-noacpi", 0x0380, 0x85, false, 0x07},
-                      ProfileCase{"alt-sl", 0xF780, 0xFF, false, 0x07}, ProfileCase{"alt-kl", 0xF780, 0xFF, false, 0x07},
-                      ProfileCase{"one-battery", 0x0380, 0x85, false, 0x03}),
+INSTANTIATE_TEST_SUITE_P(All, Profiles,
+                         ::testing::Values(ProfileCase{"i2c", 0x0380, 0x85, false, 0x07},
+                                           ProfileCase{"i2c-pci", 0x0380, 0x85, false, 0x07},
+                                           ProfileCase{"mailbox", 0x0380, 0x85, true, 0x07},
+                                           ProfileCase{"window-wmi", 0x0380, 0x85, false, 0x07},
+                                           ProfileCase{"window-com", 0x0380, 0x85, false, 0x07},
+                                           ProfileCase{"window-noacpi", 0x0380, 0x85, false, 0x07},
+                                           ProfileCase{"alt-sl", 0xF780, 0xFF, false, 0x07},
+                                           ProfileCase{"alt-kl", 0xF780, 0xFF, false, 0x07},
+                                           ProfileCase{"one-battery", 0x0380, 0x85, false, 0x03}),
                          ByProfile());
 
 TEST_F(Faults, OneBatteryProfileHasNoSecondSlot) {

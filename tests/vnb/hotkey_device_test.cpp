@@ -19,7 +19,9 @@ class HotKeyDevice : public VnbTest {
 TEST_F(HotKeyDevice, ExecutesTheExchangeBufferAsTheWmiMethodDoes) {
   ASSERT_EQ(provider.initialize(), os::kOk);
   void* object = nullptr;
-  ASSERT_EQ(provider.create(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object), os::kOk);
+  ASSERT_EQ(
+      provider.create(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object),
+      os::kOk);
   auto* device = static_cast<contract::IHotKeyAcpiDevice*>(object);
 
   std::uint8_t buffer[48] = {48, 0, 2, 0, 48, 0, 0, 0, 1, 9, 0x16, 0x0F};
@@ -44,12 +46,14 @@ TEST_F(HotKeyDevice, ExecutesTheExchangeBufferAsTheWmiMethodDoes) {
 
 TEST_F(HotKeyDevice, OnlyTheComProfileServesTheClass) {
   void* object = reinterpret_cast<void*>(1);
-  EXPECT_EQ(provider.create(contract::kHotKeyDeviceInterfaceId, contract::kHotKeyDeviceInterfaceId, &object),
+  EXPECT_EQ(provider.create(contract::kHotKeyDeviceInterfaceId, contract::kHotKeyDeviceInterfaceId,
+                            &object),
             os::kClassNotRegistered);
   EXPECT_EQ(object, nullptr);
   for (const char* profile : {"window-wmi", "window-noacpi", "mailbox"}) {
     UseProfile(profile);
-    EXPECT_EQ(provider.create(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId, &object),
+    EXPECT_EQ(provider.create(contract::kHotKeyDeviceClassId, contract::kHotKeyDeviceInterfaceId,
+                              &object),
               os::kClassNotRegistered)
         << profile;
   }

@@ -1,7 +1,7 @@
 // The resource-hub operations as the bridge library's transport uses them: the system build,
 // the connection table with descriptors in both layouts, and the SPB exchange with the EC.
-#include "vnb_test_support.h"
 #include "tests/support/profile_case.h"
+#include "vnb_test_support.h"
 
 #include "abi/hub_ops.h"
 #include "vnb/machine/ec_map.h"
@@ -38,7 +38,8 @@ std::vector<Connection> Enumerate() {
     std::memcpy(in + 8, &id, 4);
     std::uint8_t out[1036];
     std::uint32_t returned = 0;
-    if (HubDeviceIoControl(hub, kIoctlHubQueryConnectionProperties, in, 16, out, sizeof out, &returned) != 1) {
+    if (HubDeviceIoControl(hub, kIoctlHubQueryConnectionProperties, in, 16, out, sizeof out,
+                           &returned) != 1) {
       EXPECT_EQ(HubGetLastError(), kHubErrorFileNotFound);
       continue;
     }
@@ -83,8 +84,8 @@ HubHandle OpenConnection(std::uint32_t id) {
 }
 
 // The 64-bit transfer list: one write, then a read when readLength is not 0.
-std::vector<std::uint8_t> TransferList(const std::uint8_t* write, std::uint32_t writeLength, std::uint8_t* read,
-                                       std::uint32_t readLength) {
+std::vector<std::uint8_t> TransferList(const std::uint8_t* write, std::uint32_t writeLength,
+                                       std::uint8_t* read, std::uint32_t readLength) {
   std::vector<std::uint8_t> list(80, 0);
   auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&list[at], &v, 4); };
   auto put64 = [&](std::size_t at, const void* p) {
@@ -106,11 +107,13 @@ std::vector<std::uint8_t> TransferList(const std::uint8_t* write, std::uint32_t 
   return list;
 }
 
-bool Exchange(HubHandle connection, std::vector<std::uint8_t> frame, std::uint8_t* reply, std::uint32_t replyLength) {
+bool Exchange(HubHandle connection, std::vector<std::uint8_t> frame, std::uint8_t* reply,
+              std::uint32_t replyLength) {
   std::vector<std::uint8_t> list =
       TransferList(frame.data(), static_cast<std::uint32_t>(frame.size()), reply, replyLength);
   std::uint32_t returned = 0;
-  return HubDeviceIoControl(connection, kIoctlSpbExecuteSequence, list.data(), 80, nullptr, 0, &returned) == 1;
+  return HubDeviceIoControl(connection, kIoctlSpbExecuteSequence, list.data(), 80, nullptr, 0,
+                            &returned) == 1;
 }
 
 class Hub : public VnbTest {
@@ -209,11 +212,13 @@ TEST_F(Hub, FailuresCarryTheirErrorCodes) {
   std::vector<std::uint8_t> list = TransferList(&frame, 1, reply, 8);
   list[0] = 32;  // the 32-bit layout in a 64-bit process
   std::uint32_t returned = 0;
-  EXPECT_EQ(HubDeviceIoControl(ec, kIoctlSpbExecuteSequence, list.data(), 80, nullptr, 0, &returned), 0);
+  EXPECT_EQ(
+      HubDeviceIoControl(ec, kIoctlSpbExecuteSequence, list.data(), 80, nullptr, 0, &returned), 0);
   EXPECT_EQ(HubGetLastError(), kHubErrorInvalidParameter);
   list = TransferList(&frame, 1, reply, 8);
   list[48] = 2;  // second transfer writing
-  EXPECT_EQ(HubDeviceIoControl(ec, kIoctlSpbExecuteSequence, list.data(), 80, nullptr, 0, &returned), 0);
+  EXPECT_EQ(
+      HubDeviceIoControl(ec, kIoctlSpbExecuteSequence, list.data(), 80, nullptr, 0, &returned), 0);
 
   // Frames the EC does not know, and a device that is not the EC.
   EXPECT_FALSE(Exchange(ec, {0x42}, reply, 1));
@@ -230,7 +235,8 @@ TEST_F(Hub, FailuresCarryTheirErrorCodes) {
   // Names: unknown ids, upper-case digits and a wrong disposition are not found.
   EXPECT_EQ(OpenConnection(0x7F), kHubInvalidHandle);
   EXPECT_EQ(HubGetLastError(), kHubErrorFileNotFound);
-  EXPECT_EQ(HubCreateFileA("\\\\.\\RESOURCE_HUB\\000000000000001F", 0, 0, kHubOpenExisting, 0), kHubInvalidHandle);
+  EXPECT_EQ(HubCreateFileA("\\\\.\\RESOURCE_HUB\\000000000000001F", 0, 0, kHubOpenExisting, 0),
+            kHubInvalidHandle);
   EXPECT_EQ(HubCreateFileA("\\\\.\\RESOURCE_HUB", 0, 0, 2, 0), kHubInvalidHandle);
   HubCloseHandle(ec);
   HubCloseHandle(codec);

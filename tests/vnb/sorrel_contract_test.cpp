@@ -1,7 +1,7 @@
 // Sorrel.dll and its C runtime as the program loads them, and the WMI method "KWPB" over the
 // firmware's ACPI exchange buffer.
-#include "vnb_test_support.h"
 #include "tests/support/profile_case.h"
+#include "vnb_test_support.h"
 
 #include "tests/support/scoped_folders.h"
 #include "vnb/machine/ec_map.h"
@@ -26,10 +26,10 @@ TEST_F(SorrelContract, ExportsTheTenNames) {
   PACKWATCH_ACPI_LIBRARY_EXPORTS(VNB_CHECK_CALLED, PACKWATCH_EXPORT_SKIP)
 #undef VNB_CHECK_CALLED
 #define VNB_CHECK_UNUSED(name, type)                                 \
-  {                                                                \
+  {                                                                  \
     auto fn = reinterpret_cast<AcpiUnusedFn>(library.Symbol(#name)); \
-    ASSERT_NE(fn, nullptr) << #name;                               \
-    EXPECT_EQ(fn(), 0u) << #name;                                  \
+    ASSERT_NE(fn, nullptr) << #name;                                 \
+    EXPECT_EQ(fn(), 0u) << #name;                                    \
   }
   PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, VNB_CHECK_UNUSED)
 #undef VNB_CHECK_UNUSED
@@ -67,8 +67,10 @@ TEST_P(AcpiDevices, DeviceTypeAndInitialisationFollowTheProfile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, AcpiDevices,
-                         ::testing::Values(DeviceCase{"window-wmi", 2, 1}, DeviceCase{"window-com", 1, 1},
-                                           DeviceCase{"window-noacpi", 0, 0}, DeviceCase{"alt-kl", 2, 1}),
+                         ::testing::Values(DeviceCase{"window-wmi", 2, 1},
+                                           DeviceCase{"window-com", 1, 1},
+                                           DeviceCase{"window-noacpi", 0, 0},
+                                           DeviceCase{"alt-kl", 2, 1}),
                          ByProfile());
 
 std::uint8_t* MapAcpiBuffer(std::uint32_t address) {
@@ -77,7 +79,8 @@ std::uint8_t* MapAcpiBuffer(std::uint32_t address) {
   return static_cast<std::uint8_t*>(EcMapBlockLinear(block));
 }
 
-void Request(std::uint8_t* buffer, std::uint8_t selector, std::uint8_t protocol, std::uint8_t command) {
+void Request(std::uint8_t* buffer, std::uint8_t selector, std::uint8_t protocol,
+             std::uint8_t command) {
   std::memset(buffer, 0, 48);
   buffer[0] = 48;
   buffer[2] = 2;

@@ -44,7 +44,8 @@ std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];
   ssize_t n = 0;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   return text;
 }
 
@@ -68,7 +69,9 @@ Library::~Library() {
 
 void* Library::Symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
 
-std::string BinPath(const std::string& fileName) { return std::string(PACKWATCH_BIN_DIR) + "/" + fileName; }
+std::string BinPath(const std::string& fileName) {
+  return std::string(PACKWATCH_BIN_DIR) + "/" + fileName;
+}
 
 const BrantelApi& Brantel() {
   static Library* library = new Library(BinPath("Brantel.dll"));
@@ -124,7 +127,8 @@ std::uint8_t ReadRom(std::uint16_t address) {
   return block.data;
 }
 
-std::vector<std::uint8_t> Ext(std::uint8_t command, std::vector<std::uint8_t> written, std::uint8_t readCount) {
+std::vector<std::uint8_t> Ext(std::uint8_t command, std::vector<std::uint8_t> written,
+                              std::uint8_t readCount) {
   EcExtCmdBlock block{};
   block.command = command;
   block.writeCount = static_cast<std::uint8_t>(written.size());

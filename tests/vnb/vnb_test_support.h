@@ -60,7 +60,8 @@ void WriteEc(std::uint16_t address, std::uint8_t value);
 std::uint16_t ReadEcWord(std::uint16_t lo);  // lo, then lo + 1
 std::uint8_t ReadRom(std::uint16_t address);
 // One extended command; returns the bytes read.
-std::vector<std::uint8_t> Ext(std::uint8_t command, std::vector<std::uint8_t> written, std::uint8_t readCount);
+std::vector<std::uint8_t> Ext(std::uint8_t command, std::vector<std::uint8_t> written,
+                              std::uint8_t readCount);
 // The SMBus word read as the program issues it, without the 5 ms pause.
 std::uint16_t SmbusWord(std::uint8_t command);
 // The SMBus block read; the count and data addresses are those of the layout.

@@ -10,11 +10,11 @@
 
 #include "app/battery_panel.h"
 #include "app/packwatch_dlg.h"
-#include "monitor/monitor_window.h"
-#include "monitor/oscope_ctrl.h"
 #include "gui/prompt_recorder.h"
 #include "gui/screen.h"
 #include "hw/library_binding.h"
+#include "monitor/monitor_window.h"
+#include "monitor/oscope_ctrl.h"
 #include "os/folders.h"
 #include "os/named_object.h"
 #include "os/object_service.h"
@@ -24,8 +24,8 @@
 #include <QComboBox>
 #include <QTest>
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <filesystem>
 #include <memory>
@@ -105,9 +105,12 @@ TEST_F(MainWindowTest, StartsWithTheEcsTitleLabelsAndALiveStatusBar) {
   ASSERT_EQ(bar->PaneCount(), 4);
   EXPECT_EQ(bar->PaneText(0), QStringLiteral("Battery1 status"));
   // The first ticks refresh the records; the verdict of battery 1 then stands in pane 1.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->PaneText(1).isEmpty() &&
-                                           bar->PaneText(1) != QStringLiteral("Battery is not attached"); },
-                              10000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !bar->PaneText(1).isEmpty() &&
+               bar->PaneText(1) != QStringLiteral("Battery is not attached");
+      },
+      10000));
   EXPECT_TRUE(bar->PaneText(2).isEmpty()) << "one-battery view";
   EXPECT_FALSE(window_->Control(1014)->isVisible());
   EXPECT_FALSE(window_->Control(1018)->isVisible());
@@ -192,7 +195,8 @@ TEST_F(MainWindowTest, BadVersionNamesTheTextInItsBox) {
   ASSERT_FALSE(window_->OnInitDialog());
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].text.startsWith(QStringLiteral("This is not Norvane OEM model.\nError code = [")));
+  EXPECT_TRUE(messages[0].text.startsWith(
+      QStringLiteral("This is not Norvane OEM model.\nError code = [")));
   EXPECT_EQ(messages[0].caption, QStringLiteral("Packwatch"));
 }
 
@@ -256,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         EcBoxCase{"NotAHexDigitCountsZero", false, "1G", "", nullptr, "0x0010", "0x42"},
         EcBoxCase{"LargestAddress", false, "FFFF", "", nullptr, "0xFFFF", "0x99"},
         EcBoxCase{"AddressTooLarge", false, "FFFFF", "12", "Address Over 0xFFFF !!", "0x0", "0x0"},
-        EcBoxCase{"OverLongAddressStaysTooLarge", false, "100000000001F", "", "Address Over 0xFFFF !!",
-                  "0x0", "0x0"},
+        EcBoxCase{"OverLongAddressStaysTooLarge", false, "100000000001F", "",
+                  "Address Over 0xFFFF !!", "0x0", "0x0"},
         EcBoxCase{"WriteAddressTooLarge", true, "FFFFF", "7", "Address Over 0xFFFF !!", "0x0", "7"},
         EcBoxCase{"WriteValueTooLarge", true, "5A", "100", "Value Over 0xFF !!", "5A", "0x0"},
         EcBoxCase{"WriteShowsNoLeadingZeros", true, "0x5A", "7", nullptr, "0x5A", "0x7"}),
@@ -306,7 +310,8 @@ TEST_F(MainWindowTest, KeyFilterReadsWritesAlternatesAndNeverCloses) {
 TEST_F(MainWindowTest, ToggleShowsTheSecondPanelAndGrowsTheWindowAndBack) {
   ASSERT_TRUE(Start("window-wmi"));
   // The panel's AC picture takes its final size at the first refresh; measure after it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
   QTest::qWait(100);
   window_->LayoutWindow();
   const QSize oneBattery = window_->layoutWindowSize();
@@ -316,7 +321,8 @@ TEST_F(MainWindowTest, ToggleShowsTheSecondPanelAndGrowsTheWindowAndBack) {
   EXPECT_TRUE(window_->Control(1007)->isVisible());
   EXPECT_TRUE(window_->Control(1018)->isVisible());
   EXPECT_EQ(window_->layoutWindowSize().width(), oneBattery.width());
-  EXPECT_EQ(window_->layoutWindowSize().height(), oneBattery.height() + window_->Control(1018)->height());
+  EXPECT_EQ(window_->layoutWindowSize().height(),
+            oneBattery.height() + window_->Control(1018)->height());
   EXPECT_GT(window_->height(), client.height());
   window_->OnToggleBatteryCount();
   EXPECT_FALSE(window_->Control(1007)->isVisible());
@@ -344,16 +350,20 @@ TEST_P(Layout, ScalesPicturesFramesAndFontsByTheScreen) {
   ASSERT_TRUE(Start("window-wmi"));
   const float s = std::sqrt(static_cast<float>(c.screen.width() * c.screen.height()) / 1764000.0f);
   EXPECT_EQ(window_->Control(1002)->size(), QSize(c.small, c.small));
-  for (int id : {1016, 1013, 1015}) EXPECT_EQ(window_->Control(id)->size(), QSize(c.large, c.large)) << id;
+  for (int id : {1016, 1013, 1015})
+    EXPECT_EQ(window_->Control(id)->size(), QSize(c.large, c.large)) << id;
   EXPECT_EQ(window_->labelFont().pointSize(), c.labelPoints);
   const QRect revision = window_->Control(1001)->geometry();
-  EXPECT_EQ(window_->Control(1002)->pos(),
-            QPoint(static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
-                   revision.y()));
+  EXPECT_EQ(
+      window_->Control(1002)->pos(),
+      QPoint(static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
+             revision.y()));
   const QRect write = window_->Control(1011)->geometry();
   const int g15 = static_cast<int>(s * 15.0f);
-  EXPECT_EQ(window_->Control(1017)->pos(), QPoint(static_cast<int>(s * 7.0f), write.y() + write.height() + g15));
-  EXPECT_EQ(window_->Control(1018)->y(), window_->Control(1017)->y() + window_->Control(1017)->height());
+  EXPECT_EQ(window_->Control(1017)->pos(),
+            QPoint(static_cast<int>(s * 7.0f), write.y() + write.height() + g15));
+  EXPECT_EQ(window_->Control(1018)->y(),
+            window_->Control(1017)->y() + window_->Control(1017)->height());
   EXPECT_EQ(window_->Control(1006)->y(), g15 / 2);
   EXPECT_EQ(window_->Control(1007)->geometry().topLeft(),
             window_->Control(1006)->geometry().bottomLeft() + QPoint(0, 1 + g15 / 3));
@@ -384,9 +394,10 @@ TEST_P(HotKeyText, NamesTheDriverMode) {
   window_->OnHotKey(127);
   const auto messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
-  const QString expected = GetParam().expected != nullptr
-                               ? QString::fromLatin1(GetParam().expected)
-                               : QString::asprintf("WMI Buffer address %X", window_->session().ecDriverMode);
+  const QString expected =
+      GetParam().expected != nullptr
+          ? QString::fromLatin1(GetParam().expected)
+          : QString::asprintf("WMI Buffer address %X", window_->session().ecDriverMode);
   EXPECT_EQ(messages[0].text, expected);
 }
 
@@ -395,7 +406,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, HotKeyText,
                                            HotKeyCase{"window-com", "IoPort"}),
                          [](const auto& param) {
                            std::string name = param.param.profile;
-                           for (char& ch : name) if (ch == '-') ch = '_';
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
                            return name;
                          });
 
@@ -413,7 +425,8 @@ TEST_F(MainWindowTest, InformationBoxAndShutdownLeaveNothingBehind) {
   EXPECT_EQ(Messages()[0].text, QStringLiteral("Packwatch 3.2.13"));
   EXPECT_EQ(Messages()[0].caption, QStringLiteral("Packwatch Information"));
   EXPECT_GT(WrittenFilesLeft(), 0) << "the carried libraries were written";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
   window_->OnDestroy();
   EXPECT_EQ(WrittenFilesLeft(), 0);
   EXPECT_EQ(window_->panel(0), nullptr);
@@ -423,7 +436,7 @@ TEST_F(MainWindowTest, InformationBoxAndShutdownLeaveNothingBehind) {
 TEST_F(MainWindowTest, MonitorPlotsTheEcsThrottleBitAsItChanges) {
   ASSERT_TRUE(Start("window-wmi"));
   monitor::CMonitor& monitor = *window_->monitorWindow();
-  monitor.Check(1082)->click();          // the throttle channel
+  monitor.Check(1082)->click();             // the throttle channel
   monitor.Combo(1083)->setCurrentIndex(0);  // bit 0: battery 1 over its throttle-on current
   monitor.Edit(1080)->setText(QStringLiteral("1"));
   monitor.OnKillFocusSamplingTime();

@@ -10,13 +10,13 @@
 #include "vnb/machine/machine.h"
 #include "vnb/machine/segment.h"
 
+#include "app/battery_panel.h"
 #include "app/packwatch_dlg.h"
 #include "gui/prompt_recorder.h"
 #include "gui/screen.h"
 #include "hw/library_binding.h"
 #include "monitor/monitor_window.h"
 #include "monitor/oscope_ctrl.h"
-#include "app/battery_panel.h"
 #include "monitor/set_range_dialog.h"
 #include "os/object_service.h"
 #include "powerwiz/power_wiz_window.h"
@@ -63,7 +63,8 @@ std::unique_ptr<app::CPackwatchDlg> StartWindow() {
   auto window = std::make_unique<app::CPackwatchDlg>();
   if (!window->OnInitDialog()) return nullptr;
   window->show();
-  if (!QTest::qWaitFor([&] { return window->session().batteryInfo[0].Snapshot().present; }, 10000)) {
+  if (!QTest::qWaitFor([&] { return window->session().batteryInfo[0].Snapshot().present; },
+                       10000)) {
     std::fprintf(stderr, "battery 1 never refreshed\n");
   }
   QTest::qWait(1200);
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
   gui::ScopedPrompts scope(prompts);
 
   std::string error;
-  std::unique_ptr<vnb::Machine> machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
+  std::unique_ptr<vnb::Machine> machine =
+      vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
   if (machine == nullptr || !UseProfile(*machine, "window-wmi")) {
     std::fprintf(stderr, "no machine: %s\n", error.c_str());
     return 1;
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
     machine->SetAc(false);
     QTest::qWait(6000);
     Save(monitor, "monitor.png");
-    monitor.scope()->SaveBitmap(QString::fromStdString((outFolder / "chart-snapshot.png").string()));
+    monitor.scope()->SaveBitmap(
+        QString::fromStdString((outFolder / "chart-snapshot.png").string()));
     std::printf("%s\n", (outFolder / "chart-snapshot.png").c_str());
     monitor.rangeDialog()->show();
     Save(*monitor.rangeDialog(), "y-range.png");

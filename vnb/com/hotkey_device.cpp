@@ -55,7 +55,8 @@ class HotKeyDevice final : public contract::IHotKeyAcpiDevice {
     bool ok = false;
     {
       Session session(machine_);
-      if (ProfileAt(session.state().config.profile).acpiDevice != AcpiDevice::kCom) return os::kFail;
+      if (ProfileAt(session.state().config.profile).acpiDevice != AcpiDevice::kCom)
+        return os::kFail;
       ok = ExecuteAcpiRequest(session.state(), request);
     }
     std::memcpy(buffer, request, sizeof request);
@@ -81,10 +82,12 @@ os::HResult Create(const os::Guid& clsid, const os::Guid& iid, void** object) {
   if (object == nullptr) return os::kFail;
   *object = nullptr;
   Machine* machine = Machine::Process();
-  if (clsid != contract::kHotKeyDeviceClassId || machine == nullptr || !ProfileHasComDevice(*machine)) {
+  if (clsid != contract::kHotKeyDeviceClassId || machine == nullptr ||
+      !ProfileHasComDevice(*machine)) {
     return os::kClassNotRegistered;
   }
-  if (iid != contract::kHotKeyDeviceInterfaceId && iid != kUnknownInterfaceId) return os::kNoInterface;
+  if (iid != contract::kHotKeyDeviceInterfaceId && iid != kUnknownInterfaceId)
+    return os::kNoInterface;
   auto* device = new HotKeyDevice(*machine);
   *object = static_cast<contract::IHotKeyAcpiDevice*>(device);
   return os::kOk;

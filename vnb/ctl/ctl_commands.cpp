@@ -23,18 +23,21 @@ const char kCommands[] =
 
 std::string ProfileNames() {
   std::string names;
-  for (std::size_t i = 0; i < ProfileCount(); ++i) names += (i ? ", " : "") + std::string(ProfileAt(i).name);
+  for (std::size_t i = 0; i < ProfileCount(); ++i)
+    names += (i ? ", " : "") + std::string(ProfileAt(i).name);
   return names;
 }
 
 std::string FaultNames() {
   std::string names;
-  for (std::size_t i = 0; i < FaultCount(); ++i) names += (i ? ", " : "") + std::string(FaultAt(i).name);
+  for (std::size_t i = 0; i < FaultCount(); ++i)
+    names += (i ? ", " : "") + std::string(FaultAt(i).name);
   return names;
 }
 
 // A hexadecimal number with an optional 0x; saturates so that long text is "over" the limit.
-bool ParseHex(const std::string& text, const char* what, unsigned limit, unsigned* value, std::string* error) {
+bool ParseHex(const std::string& text, const char* what, unsigned limit, unsigned* value,
+              std::string* error) {
   std::size_t i = (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 2 : 0;
   if (i == text.size()) {
     *error = std::string("not a hexadecimal ") + what + ": \"" + text + "\"";
@@ -64,7 +67,8 @@ bool ParseHex(const std::string& text, const char* what, unsigned limit, unsigne
   return true;
 }
 
-bool ParseOnOff(const std::string& text, const char* onWord, const char* offWord, bool* on, std::string* error) {
+bool ParseOnOff(const std::string& text, const char* onWord, const char* offWord, bool* on,
+                std::string* error) {
   if (text == onWord) {
     *on = true;
     return true;
@@ -80,7 +84,8 @@ bool ParseOnOff(const std::string& text, const char* onWord, const char* offWord
 // A checked command: parse fills `apply`, which runs only after the machine is attached.
 using Apply = std::function<bool(Machine&, std::ostream&, std::string*)>;
 
-bool NeedArgs(const std::vector<std::string>& a, std::size_t count, const char* usage, std::string* error) {
+bool NeedArgs(const std::vector<std::string>& a, std::size_t count, const char* usage,
+              std::string* error) {
   if (a.size() < count) {
     *error = std::string("missing argument: ") + usage;
     return false;
@@ -112,7 +117,8 @@ std::optional<Apply> Parse(const std::vector<std::string>& a, std::string* error
       return std::nullopt;
     }
     const std::string name = a[1];
-    return Apply([name](Machine& m, std::ostream&, std::string* e) { return m.SelectProfile(name, e); });
+    return Apply(
+        [name](Machine& m, std::ostream&, std::string* e) { return m.SelectProfile(name, e); });
   }
   if (command == "battery") {
     if (!NeedArgs(a, 3, "battery 1|2 remove|insert", error)) return std::nullopt;
@@ -123,7 +129,9 @@ std::optional<Apply> Parse(const std::vector<std::string>& a, std::string* error
     bool insert = false;
     if (!ParseOnOff(a[2], "insert", "remove", &insert, error)) return std::nullopt;
     const std::size_t slot = a[1] == "1" ? 0 : 1;
-    return Apply([slot, insert](Machine& m, std::ostream&, std::string* e) { return m.SetBattery(slot, insert, e); });
+    return Apply([slot, insert](Machine& m, std::ostream&, std::string* e) {
+      return m.SetBattery(slot, insert, e);
+    });
   }
   if (command == "ac") {
     if (!NeedArgs(a, 2, "ac on|off", error)) return std::nullopt;
@@ -136,12 +144,13 @@ std::optional<Apply> Parse(const std::vector<std::string>& a, std::string* error
     char* end = nullptr;
     errno = 0;
     const double speed = std::strtod(a[1].c_str(), &end);
-    if (a[1].empty() || end == nullptr || *end != '\0' || errno != 0 || !std::isfinite(speed) || speed < 0.0 ||
-        speed > 1e6) {
+    if (a[1].empty() || end == nullptr || *end != '\0' || errno != 0 || !std::isfinite(speed) ||
+        speed < 0.0 || speed > 1e6) {
       *error = "speed must be a number from 0 to 1000000, not \"" + a[1] + "\"";
       return std::nullopt;
     }
-    return Apply([speed](Machine& m, std::ostream&, std::string* e) { return m.SetSpeed(speed, e); });
+    return Apply(
+        [speed](Machine& m, std::ostream&, std::string* e) { return m.SetSpeed(speed, e); });
   }
   if (command == "fault") {
     if (!NeedArgs(a, 3, "fault NAME on|off", error)) return std::nullopt;
@@ -165,7 +174,8 @@ std::optional<Apply> Parse(const std::vector<std::string>& a, std::string* error
       unsigned address = 0;
       if (!ParseHex(a[2], "address", 0xFFFF, &address, error)) return std::nullopt;
       return Apply([address](Machine& m, std::ostream& out, std::string*) {
-        Session session(m, HostRequest::kObserve);  // looking does not disturb a running transaction
+        Session session(m,
+                        HostRequest::kObserve);  // looking does not disturb a running transaction
         char line[32];
         std::snprintf(line, sizeof line, "0x%04X: 0x%02X\n", address,
                       EcRamRead(session.state(), static_cast<std::uint16_t>(address)));
@@ -181,7 +191,8 @@ std::optional<Apply> Parse(const std::vector<std::string>& a, std::string* error
       if (!ParseHex(a[3], "value", 0xFF, &value, error)) return std::nullopt;
       return Apply([address, value](Machine& m, std::ostream&, std::string*) {
         Session session(m);
-        EcRamWrite(session.state(), static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
+        EcRamWrite(session.state(), static_cast<std::uint16_t>(address),
+                   static_cast<std::uint8_t>(value));
         return true;
       });
     }
@@ -210,7 +221,8 @@ std::optional<Apply> Parse(const std::vector<std::string>& a, std::string* error
             if (a2 < from || a2 > to) {
               text += "   ";
             } else {
-              std::snprintf(line, sizeof line, " %02X", EcRamRead(session.state(), static_cast<std::uint16_t>(a2)));
+              std::snprintf(line, sizeof line, " %02X",
+                            EcRamRead(session.state(), static_cast<std::uint16_t>(a2)));
               text += line;
             }
           }

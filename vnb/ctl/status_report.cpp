@@ -50,11 +50,16 @@ Snapshot Take(Machine& machine) {
 
 const char* PhaseText(const BatterySlot& slot) {
   switch (slot.physics.phase) {
-    case PackPhase::kConstantCurrent: return "charging (CC)";
-    case PackPhase::kConstantVoltage: return "charging (CV)";
-    case PackPhase::kFull: return "full";
-    case PackPhase::kDischarging: return "discharging";
-    default: return slot.physics.fullyDischarged ? "empty" : "idle";
+    case PackPhase::kConstantCurrent:
+      return "charging (CC)";
+    case PackPhase::kConstantVoltage:
+      return "charging (CV)";
+    case PackPhase::kFull:
+      return "full";
+    case PackPhase::kDischarging:
+      return "discharging";
+    default:
+      return slot.physics.fullyDischarged ? "empty" : "idle";
   }
 }
 
@@ -82,13 +87,15 @@ std::string StatusReport(Machine& machine) {
   out += Format("EC           version %s, chip %04X rev %02X, %s address layout\n",
                 VersionText(snap.version).c_str(), profile.chipId, profile.chipRevision,
                 profile.secondLayout ? "second" : "first");
-  out += Format("AC           %s\n", snap.config.acPlugged
-                                       ? (profile.acSource == AcSource::kUsbC ? "plugged (USB-C)" : "plugged (adapter)")
-                                       : "unplugged");
+  out += Format("AC           %s\n",
+                snap.config.acPlugged ? (profile.acSource == AcSource::kUsbC ? "plugged (USB-C)"
+                                                                             : "plugged (adapter)")
+                                      : "unplugged");
   out += Format("Time         speed %gx, %.1f s simulated\n", snap.clock.speed, snap.simNow);
   std::string faults;
   for (std::size_t i = 0; i < FaultCount(); ++i) {
-    if (snap.config.faults & FaultBit(FaultAt(i).fault)) faults += (faults.empty() ? "" : ", ") + std::string(FaultAt(i).name);
+    if (snap.config.faults & FaultBit(FaultAt(i).fault))
+      faults += (faults.empty() ? "" : ", ") + std::string(FaultAt(i).name);
   }
   out += Format("Faults       %s\n", faults.empty() ? "none" : faults.c_str());
   out += Format("Throttle     status byte 0x%02X\n\n", snap.config.throttleStatus);
@@ -99,36 +106,67 @@ std::string StatusReport(Machine& machine) {
     Row row;
   };
   static const Line kLines[] = {
-      {"State", [](const BatterySlot& b, const Snapshot&, std::size_t) { return std::string(PhaseText(b)); }},
-      {"Manufacturer", [](const BatterySlot& b, const Snapshot&, std::size_t) { return std::string(b.identity.manufacturerName); }},
-      {"Device", [](const BatterySlot& b, const Snapshot&, std::size_t) { return std::string(b.identity.deviceName); }},
-      {"Chemistry", [](const BatterySlot& b, const Snapshot&, std::size_t) { return std::string(b.identity.chemistry); }},
-      {"Cells", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%uS%uP", b.identity.seriesCells, b.identity.parallelCells); }},
-      {"Serial", [](const BatterySlot& b, const Snapshot&, std::size_t) { return Format("%04X", b.identity.serialNumber); }},
-      {"RSOC / ASOC", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u %% / %u %%", b.readings.relativeStateOfCharge, b.readings.absoluteStateOfCharge); }},
-      {"Remaining", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u / %u mAh", b.readings.remaining, b.readings.fullCharge); }},
-      {"Design", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u mAh, %u mV", b.identity.designCapacity, b.identity.designVoltage); }},
-      {"Voltage", [](const BatterySlot& b, const Snapshot&, std::size_t) { return Format("%u mV", b.readings.voltage); }},
-      {"Current", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%d mA (avg %d)", b.readings.current, b.readings.averageCurrent); }},
-      {"Temperature", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%.1f C", (b.readings.temperatureDeciKelvin - 2731) / 10.0); }},
-      {"Cells (mV)", [](const BatterySlot& b, const Snapshot&, std::size_t) {
+      {"State", [](const BatterySlot& b, const Snapshot&,
+                   std::size_t) { return std::string(PhaseText(b)); }},
+      {"Manufacturer", [](const BatterySlot& b, const Snapshot&,
+                          std::size_t) { return std::string(b.identity.manufacturerName); }},
+      {"Device", [](const BatterySlot& b, const Snapshot&,
+                    std::size_t) { return std::string(b.identity.deviceName); }},
+      {"Chemistry", [](const BatterySlot& b, const Snapshot&,
+                       std::size_t) { return std::string(b.identity.chemistry); }},
+      {"Cells",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%uS%uP", b.identity.seriesCells, b.identity.parallelCells);
+       }},
+      {"Serial", [](const BatterySlot& b, const Snapshot&,
+                    std::size_t) { return Format("%04X", b.identity.serialNumber); }},
+      {"RSOC / ASOC",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%u %% / %u %%", b.readings.relativeStateOfCharge,
+                       b.readings.absoluteStateOfCharge);
+       }},
+      {"Remaining",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%u / %u mAh", b.readings.remaining, b.readings.fullCharge);
+       }},
+      {"Design",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%u mAh, %u mV", b.identity.designCapacity, b.identity.designVoltage);
+       }},
+      {"Voltage", [](const BatterySlot& b, const Snapshot&,
+                     std::size_t) { return Format("%u mV", b.readings.voltage); }},
+      {"Current",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%d mA (avg %d)", b.readings.current, b.readings.averageCurrent);
+       }},
+      {"Temperature",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%.1f C", (b.readings.temperatureDeciKelvin - 2731) / 10.0);
+       }},
+      {"Cells (mV)",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
          std::string t;
-         for (std::size_t k = 0; k < b.identity.seriesCells && k < kCells; ++k) t += Format(k ? " %u" : "%u", b.readings.cellVoltage[k]);
-         return t; }},
-      {"Charge request", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u mA, %u mV", b.readings.chargingCurrent, b.readings.chargingVoltage); }},
-      {"Run time", [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return b.readings.runTimeToEmpty == 65535 ? std::string("-") : Format("%u min", b.readings.runTimeToEmpty); }},
-      {"Cycle count", [](const BatterySlot& b, const Snapshot&, std::size_t) { return Format("%u", b.readings.cycleCount); }},
-      {"Status", [](const BatterySlot& b, const Snapshot&, std::size_t) { return Format("0x%04X", b.readings.status); }},
-      {"Throttle", [](const BatterySlot&, const Snapshot& s, std::size_t i) {
-         return "on " + SetPointText(s.throttleOn[i]) + ", off " + SetPointText(s.throttleOff[i]); }},
+         for (std::size_t k = 0; k < b.identity.seriesCells && k < kCells; ++k)
+           t += Format(k ? " %u" : "%u", b.readings.cellVoltage[k]);
+         return t;
+       }},
+      {"Charge request",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return Format("%u mA, %u mV", b.readings.chargingCurrent, b.readings.chargingVoltage);
+       }},
+      {"Run time",
+       [](const BatterySlot& b, const Snapshot&, std::size_t) {
+         return b.readings.runTimeToEmpty == 65535 ? std::string("-")
+                                                   : Format("%u min", b.readings.runTimeToEmpty);
+       }},
+      {"Cycle count", [](const BatterySlot& b, const Snapshot&,
+                         std::size_t) { return Format("%u", b.readings.cycleCount); }},
+      {"Status", [](const BatterySlot& b, const Snapshot&,
+                    std::size_t) { return Format("0x%04X", b.readings.status); }},
+      {"Throttle",
+       [](const BatterySlot&, const Snapshot& s, std::size_t i) {
+         return "on " + SetPointText(s.throttleOn[i]) + ", off " + SetPointText(s.throttleOff[i]);
+       }},
   };
 
   out += Format("%-16s%-26s%s\n", "", "Battery 1", "Battery 2");

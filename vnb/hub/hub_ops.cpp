@@ -57,7 +57,8 @@ HubHandle AddHandle(OpenHandle entry) {
 }
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
+  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) |
+         static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 std::uint64_t ReadU64(const std::uint8_t* p) {
@@ -86,7 +87,8 @@ struct Transfer {
   std::uint32_t length;
 };
 
-bool ParseTransferList(const void* in, std::uint32_t inLength, Transfer transfers[2], std::uint32_t* count) {
+bool ParseTransferList(const void* in, std::uint32_t inLength, Transfer transfers[2],
+                       std::uint32_t* count) {
   if (in == nullptr || inLength < 16 + kSpbEntrySize64) return false;
   const auto* p = static_cast<const std::uint8_t*>(in);
   if (ReadU32(p) != kSpbListSize64) return false;
@@ -96,7 +98,8 @@ bool ParseTransferList(const void* in, std::uint32_t inLength, Transfer transfer
     const std::uint8_t* e = p + 16 + kSpbEntrySize64 * i;
     transfers[i].direction = ReadU32(e);
     transfers[i].format = ReadU32(e + 8);
-    transfers[i].buffer = reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(ReadU64(e + 16)));
+    transfers[i].buffer =
+        reinterpret_cast<std::uint8_t*>(static_cast<std::uintptr_t>(ReadU64(e + 16)));
     transfers[i].length = ReadU32(e + 24);
     if (transfers[i].format != kSpbSimpleBuffer || transfers[i].length > kMaxTransfer) return false;
     if (transfers[i].length > 0 && transfers[i].buffer == nullptr) return false;
@@ -120,14 +123,15 @@ int QueryConnection(const void* in, std::uint32_t inLength, void* out, std::uint
   const std::vector<vnb::HubConnection> table = vnb::HubConnectionsOf(*profile);
   const vnb::HubConnection* connection = vnb::FindHubConnection(table, id);
   if (connection == nullptr) return Fail(kHubErrorFileNotFound);
-  const std::size_t n =
-      vnb::BuildConnectionProperties(*connection, profile->hubBuild, static_cast<std::uint8_t*>(out), outLength);
+  const std::size_t n = vnb::BuildConnectionProperties(*connection, profile->hubBuild,
+                                                       static_cast<std::uint8_t*>(out), outLength);
   if (n == 0) return Fail(kHubErrorInvalidParameter);
   if (returned != nullptr) *returned = static_cast<std::uint32_t>(n);
   return 1;
 }
 
-int ExecuteSequence(std::uint32_t connectionId, const void* in, std::uint32_t inLength, std::uint32_t* returned) {
+int ExecuteSequence(std::uint32_t connectionId, const void* in, std::uint32_t inLength,
+                    std::uint32_t* returned) {
   Transfer transfers[2] = {};
   std::uint32_t count = 0;
   if (!ParseTransferList(in, inLength, transfers, &count)) return Fail(kHubErrorInvalidParameter);
@@ -166,7 +170,8 @@ int IsWow64False(HubHandle process, int* isWow64) {
 extern "C" {
 
 int HubGetVersionEx(HubOsVersionInfo* info) {
-  if (info == nullptr || info->size != sizeof(HubOsVersionInfo)) return Fail(kHubErrorInvalidParameter);
+  if (info == nullptr || info->size != sizeof(HubOsVersionInfo))
+    return Fail(kHubErrorInvalidParameter);
   vnb::Machine* machine = vnb::Machine::Process();
   if (machine == nullptr) return Fail(kHubErrorIoDevice);
   std::uint32_t build = 0;
@@ -174,7 +179,8 @@ int HubGetVersionEx(HubOsVersionInfo* info) {
     vnb::Session session(*machine, vnb::HostRequest::kObserve);
     build = vnb::ProfileAt(session.state().config.profile).hubBuild;
   }
-  std::memset(reinterpret_cast<std::uint8_t*>(info) + sizeof info->size, 0, sizeof *info - sizeof info->size);
+  std::memset(reinterpret_cast<std::uint8_t*>(info) + sizeof info->size, 0,
+              sizeof *info - sizeof info->size);
   // Builds before the new descriptor layout belong to the 6.x systems.
   info->majorVersion = build >= vnb::kHubNewLayoutBuild ? 10 : 6;
   info->minorVersion = build >= vnb::kHubNewLayoutBuild ? 0 : 2;
@@ -183,8 +189,8 @@ int HubGetVersionEx(HubOsVersionInfo* info) {
   return 1;
 }
 
-HubHandle HubCreateFileA(const char* name, std::uint32_t access, std::uint32_t share, std::uint32_t disposition,
-                         std::uint32_t flags) {
+HubHandle HubCreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
+                         std::uint32_t disposition, std::uint32_t flags) {
   (void)access;
   (void)share;
   (void)flags;
@@ -194,7 +200,8 @@ HubHandle HubCreateFileA(const char* name, std::uint32_t access, std::uint32_t s
   }
   const std::string_view text(name);
   if (text == kHubName) return AddHandle({true, 0});
-  if (text.size() > kConnectionPrefix.size() && text.substr(0, kConnectionPrefix.size()) == kConnectionPrefix) {
+  if (text.size() > kConnectionPrefix.size() &&
+      text.substr(0, kConnectionPrefix.size()) == kConnectionPrefix) {
     std::uint32_t id = 0;
     vnb::Machine* machine = vnb::Machine::Process();
     if (machine != nullptr && ParseConnectionId(text.substr(kConnectionPrefix.size()), &id)) {
@@ -203,7 +210,8 @@ HubHandle HubCreateFileA(const char* name, std::uint32_t access, std::uint32_t s
         vnb::Session session(*machine, vnb::HostRequest::kObserve);
         profileIndex = session.state().config.profile;
       }
-      const std::vector<vnb::HubConnection> table = vnb::HubConnectionsOf(vnb::ProfileAt(profileIndex));
+      const std::vector<vnb::HubConnection> table =
+          vnb::HubConnectionsOf(vnb::ProfileAt(profileIndex));
       if (vnb::FindHubConnection(table, id) != nullptr) return AddHandle({false, id});
     }
   }
@@ -211,15 +219,16 @@ HubHandle HubCreateFileA(const char* name, std::uint32_t access, std::uint32_t s
   return kHubInvalidHandle;
 }
 
-int HubDeviceIoControl(HubHandle handle, std::uint32_t code, const void* in, std::uint32_t inLength, void* out,
-                       std::uint32_t outLength, std::uint32_t* returned) {
+int HubDeviceIoControl(HubHandle handle, std::uint32_t code, const void* in, std::uint32_t inLength,
+                       void* out, std::uint32_t outLength, std::uint32_t* returned) {
   OpenHandle entry{};
   if (!FindHandle(handle, &entry)) return Fail(kHubErrorInvalidHandle);
   if (returned != nullptr) *returned = 0;
   if (entry.isHub && code == kIoctlHubQueryConnectionProperties) {
     return QueryConnection(in, inLength, out, outLength, returned);
   }
-  if (!entry.isHub && code == kIoctlSpbExecuteSequence) return ExecuteSequence(entry.connectionId, in, inLength, returned);
+  if (!entry.isHub && code == kIoctlSpbExecuteSequence)
+    return ExecuteSequence(entry.connectionId, in, inLength, returned);
   return Fail(kHubErrorInvalidParameter);
 }
 

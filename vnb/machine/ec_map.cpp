@@ -9,10 +9,10 @@ namespace vnb {
 namespace ec {
 namespace {
 const BatteryMap kMaps[kBatterySlots] = {
-    {0x066A, 0x066B, 0x066C, 0x066D, 0x0381, 0x03BE, 0x0633, 0x03B0, 0x03B2, 0x03B4, 0x03B6, 0x03F0,
-     0x03B8, 0x03BA, 0x03BC, 0x03C0, 0x03C2, 0x0000, 0x0000, 0x06C1},
-    {0x066E, 0x066F, 0x0670, 0x0671, 0x0382, 0x03DE, 0x063D, 0x03D0, 0x03D2, 0x03D4, 0x03D6, 0x03F8,
-     0x03D8, 0x03DA, 0x03DC, 0x03E0, 0x03E2, 0x03FA, 0x03E4, 0x06E1},
+    {0x066A, 0x066B, 0x066C, 0x066D, 0x0381, 0x03BE, 0x0633, 0x03B0, 0x03B2, 0x03B4,
+     0x03B6, 0x03F0, 0x03B8, 0x03BA, 0x03BC, 0x03C0, 0x03C2, 0x0000, 0x0000, 0x06C1},
+    {0x066E, 0x066F, 0x0670, 0x0671, 0x0382, 0x03DE, 0x063D, 0x03D0, 0x03D2, 0x03D4,
+     0x03D6, 0x03F8, 0x03D8, 0x03DA, 0x03DC, 0x03E0, 0x03E2, 0x03FA, 0x03E4, 0x06E1},
 };
 }  // namespace
 const BatteryMap& MapOf(std::size_t slot) { return kMaps[slot]; }
@@ -68,8 +68,9 @@ void MirrorBattery(MachineState& state, std::size_t index) {
 bool IsSecondLayout(const MachineState& state) { return ProfileOf(state).secondLayout; }
 
 std::uint16_t LayoutAddress(const MachineState& state, std::uint16_t firstLayoutAddress) {
-  return IsSecondLayout(state) ? static_cast<std::uint16_t>(firstLayoutAddress + ec::kSecondLayoutShift)
-                               : firstLayoutAddress;
+  return IsSecondLayout(state)
+             ? static_cast<std::uint16_t>(firstLayoutAddress + ec::kSecondLayoutShift)
+             : firstLayoutAddress;
 }
 
 std::uint16_t BlockCountAddress(const MachineState& state) {
@@ -132,7 +133,8 @@ void RefreshEcMirror(MachineState& state) {
   const Profile& profile = ProfileOf(state);
   std::uint8_t power = state.config.acPlugged ? 0x01 : 0x00;
   for (std::size_t i = 0; i < kBatterySlots; ++i) {
-    if (state.slots[i].exists && state.slots[i].present) power |= static_cast<std::uint8_t>(0x02 << i);
+    if (state.slots[i].exists && state.slots[i].present)
+      power |= static_cast<std::uint8_t>(0x02 << i);
     MirrorBattery(state, i);
   }
   PutByte(state, ec::kPowerState, power);
@@ -164,12 +166,15 @@ void RefreshEcMirror(MachineState& state) {
   state.ecRam[ec::kChipRevision] = profile.chipRevision;
 }
 
-std::uint8_t EcRamRead(const MachineState& state, std::uint16_t address) { return state.ecRam[address]; }
+std::uint8_t EcRamRead(const MachineState& state, std::uint16_t address) {
+  return state.ecRam[address];
+}
 
 void EcRamWrite(MachineState& state, std::uint16_t address, std::uint8_t value) {
   const bool second = IsSecondLayout(state);
   if (address >= ec::kChipId && address <= ec::kChipRevision) return;
-  if (second && (address == ec::kChipIdSecond || address == ec::kChipIdSecond + 1 || address == ec::kSmbusBusy)) {
+  if (second && (address == ec::kChipIdSecond || address == ec::kChipIdSecond + 1 ||
+                 address == ec::kSmbusBusy)) {
     return;
   }
   state.ecRam[address] = value;
@@ -201,6 +206,8 @@ void BuildRom(MachineState& state) {
   std::memcpy(&state.ecRom[base + ec::kRomVersion], version, 8);
 }
 
-std::uint8_t EcRomRead(const MachineState& state, std::uint16_t address) { return state.ecRom[address]; }
+std::uint8_t EcRomRead(const MachineState& state, std::uint16_t address) {
+  return state.ecRom[address];
+}
 
 }  // namespace vnb

@@ -13,15 +13,15 @@ namespace vnb {
 // Addresses of the first layout; the second layout keeps its battery map 0xF400 higher.
 namespace ec {
 inline constexpr std::uint16_t kSecondLayoutShift = 0xF400;
-inline constexpr std::uint16_t kPowerState = 0x0380;       // bit 0 AC, bit 1/2 battery 1/2 present
+inline constexpr std::uint16_t kPowerState = 0x0380;  // bit 0 AC, bit 1/2 battery 1/2 present
 inline constexpr std::uint16_t kThrottleStatus = 0x0672;
-inline constexpr std::uint16_t kS3Voltage = 0x0628;        // then S3 current, D3 voltage, D3 current
-inline constexpr std::uint16_t kChipId = 0x2000;           // second layout: 0xFF1E
+inline constexpr std::uint16_t kS3Voltage = 0x0628;  // then S3 current, D3 voltage, D3 current
+inline constexpr std::uint16_t kChipId = 0x2000;     // second layout: 0xFF1E
 inline constexpr std::uint16_t kChipIdSecond = 0xFF1E;
-inline constexpr std::uint16_t kChipRevision = 0x2002;     // both layouts
-inline constexpr std::uint16_t kSmbusBusy = 0xEDE3;        // second layout only
-inline constexpr std::uint16_t kRomSignature = 0x010B;     // "NV"; +0x1000 in the second layout
-inline constexpr std::uint16_t kRomVersion = 0x0118;       // eight characters
+inline constexpr std::uint16_t kChipRevision = 0x2002;  // both layouts
+inline constexpr std::uint16_t kSmbusBusy = 0xEDE3;     // second layout only
+inline constexpr std::uint16_t kRomSignature = 0x010B;  // "NV"; +0x1000 in the second layout
+inline constexpr std::uint16_t kRomVersion = 0x0118;    // eight characters
 inline constexpr std::uint16_t kRomSecondShift = 0x1000;
 
 // Per-battery mirror, first layout (lo byte address; hi = lo + 1).

@@ -58,7 +58,8 @@ void SmbusStart(MachineState& state, std::int64_t nowNs) {
   std::memset(c.resultData, 0, sizeof c.resultData);
   const bool known = protocol == smbus::kReadByte || protocol == smbus::kReadWord || block;
   SbsAnswer answer;
-  if (known && address == kSmartBatteryAddress && state.slots[0].exists) answer = SbsRead(state.slots[0], command);
+  if (known && address == kSmartBatteryAddress && state.slots[0].exists)
+    answer = SbsRead(state.slots[0], command);
   if (!answer.ok || answer.isBlock != block) {
     c.resultStatus = smbus::kStatusDone | smbus::kStatusError;
   } else if (block) {

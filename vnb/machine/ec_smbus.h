@@ -12,7 +12,7 @@ namespace vnb {
 
 namespace smbus {
 inline constexpr std::uint8_t kProtocol = 0x18;
-inline constexpr std::uint8_t kStatus = 0x19;   // bit 7 done, bit 4 error
+inline constexpr std::uint8_t kStatus = 0x19;  // bit 7 done, bit 4 error
 inline constexpr std::uint8_t kAddress = 0x1A;
 inline constexpr std::uint8_t kCommand = 0x1B;
 inline constexpr std::uint8_t kDataLow = 0x1C;

@@ -27,26 +27,32 @@ std::uint8_t* PhysPointer(MachineState& state, std::uint32_t address) {
 }
 
 void PutText(std::uint8_t* out, const char* text, std::size_t count) {
-  for (std::size_t i = 0; i < count && text[i] != '\0'; ++i) out[i] = static_cast<std::uint8_t>(text[i]);
+  for (std::size_t i = 0; i < count && text[i] != '\0'; ++i)
+    out[i] = static_cast<std::uint8_t>(text[i]);
 }
 
 void EcInformation(MachineState& state, std::uint16_t function, std::uint8_t* block) {
   const Profile& profile = ProfileAt(state.config.profile);
   std::uint8_t* result = block + 24;
   switch (function) {
-    case 1: result[0] = 1; break;  // EC ready
+    case 1:
+      result[0] = 1;
+      break;  // EC ready
     case 2:
       result[0] = static_cast<std::uint8_t>(profile.chipId >> 8);
       result[1] = static_cast<std::uint8_t>(profile.chipId & 0xFF);
       break;
-    case 3: result[0] = profile.chipRevision; break;
+    case 3:
+      result[0] = profile.chipRevision;
+      break;
     case 4: {
       char version[9];
       EffectiveVersion(state, version);
       PutText(result, version, 8);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -75,36 +81,89 @@ void BatteryFunction(MachineState& state, std::uint16_t function, std::uint8_t* 
   const PackReadings& r = slot.readings;
   const PackIdentity& id = slot.identity;
   switch (function) {
-    case 0x03: result[0] = r.stateByte; break;
-    case 0x10: PutU16(result, r.mode); break;
-    case 0x11: PutU16(result, static_cast<std::uint16_t>(r.temperatureDeciKelvin - 2731)); break;  // 0.1 C
-    case 0x12: PutU16(result, r.voltage); break;
-    case 0x13: PutU16(result, static_cast<std::uint16_t>(r.current)); break;
-    case 0x14: PutU16(result, static_cast<std::uint16_t>(r.averageCurrent)); break;
-    case 0x15: result[0] = r.maxError; break;
-    case 0x16: result[0] = r.relativeStateOfCharge; break;
-    case 0x17: result[0] = r.absoluteStateOfCharge; break;
-    case 0x18: PutU16(result, r.remaining); break;
-    case 0x19: PutU16(result, r.fullCharge); break;
-    case 0x1A: PutU16(result, r.runTimeToEmpty); break;
-    case 0x1B: PutU16(result, r.chargingCurrent); break;
-    case 0x1C: PutU16(result, r.chargingVoltage); break;
-    case 0x1D: PutU16(result, r.status); break;
-    case 0x1E: PutU16(result, r.cycleCount); break;
-    case 0x1F: PutU16(result, id.designCapacity); break;
-    case 0x20: PutU16(result, id.designVoltage); break;
-    case 0x21: PutU16(result, id.serialNumber); break;
-    case 0x22: PutText(result, id.manufacturerName, 10); break;
-    case 0x23: PutText(result, id.deviceName, 7); break;
-    case 0x24: PutText(result, id.chemistry, 4); break;
-    case 0x30: PutU16(result, ThrottleCurrentFromChar(id.manufacturerName[6])); break;
-    case 0x31: PutU16(result, ThrottleTemperatureFromChar(id.manufacturerName[7])); break;
-    case 0x32: PutU16(result, VeryLowVoltageFromChar(id.manufacturerName[8])); break;
-    case 0x33: result[0] = static_cast<std::uint8_t>(id.seriesCells << 4 | id.parallelCells); break;
+    case 0x03:
+      result[0] = r.stateByte;
+      break;
+    case 0x10:
+      PutU16(result, r.mode);
+      break;
+    case 0x11:
+      PutU16(result, static_cast<std::uint16_t>(r.temperatureDeciKelvin - 2731));
+      break;  // 0.1 C
+    case 0x12:
+      PutU16(result, r.voltage);
+      break;
+    case 0x13:
+      PutU16(result, static_cast<std::uint16_t>(r.current));
+      break;
+    case 0x14:
+      PutU16(result, static_cast<std::uint16_t>(r.averageCurrent));
+      break;
+    case 0x15:
+      result[0] = r.maxError;
+      break;
+    case 0x16:
+      result[0] = r.relativeStateOfCharge;
+      break;
+    case 0x17:
+      result[0] = r.absoluteStateOfCharge;
+      break;
+    case 0x18:
+      PutU16(result, r.remaining);
+      break;
+    case 0x19:
+      PutU16(result, r.fullCharge);
+      break;
+    case 0x1A:
+      PutU16(result, r.runTimeToEmpty);
+      break;
+    case 0x1B:
+      PutU16(result, r.chargingCurrent);
+      break;
+    case 0x1C:
+      PutU16(result, r.chargingVoltage);
+      break;
+    case 0x1D:
+      PutU16(result, r.status);
+      break;
+    case 0x1E:
+      PutU16(result, r.cycleCount);
+      break;
+    case 0x1F:
+      PutU16(result, id.designCapacity);
+      break;
+    case 0x20:
+      PutU16(result, id.designVoltage);
+      break;
+    case 0x21:
+      PutU16(result, id.serialNumber);
+      break;
+    case 0x22:
+      PutText(result, id.manufacturerName, 10);
+      break;
+    case 0x23:
+      PutText(result, id.deviceName, 7);
+      break;
+    case 0x24:
+      PutText(result, id.chemistry, 4);
+      break;
+    case 0x30:
+      PutU16(result, ThrottleCurrentFromChar(id.manufacturerName[6]));
+      break;
+    case 0x31:
+      PutU16(result, ThrottleTemperatureFromChar(id.manufacturerName[7]));
+      break;
+    case 0x32:
+      PutU16(result, VeryLowVoltageFromChar(id.manufacturerName[8]));
+      break;
+    case 0x33:
+      result[0] = static_cast<std::uint8_t>(id.seriesCells << 4 | id.parallelCells);
+      break;
     case 0x34:
       if (argument < kCells) PutU16(result, r.cellVoltage[argument]);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -122,10 +181,12 @@ void BuildFirmware(MachineState& state) {
   if (profile.mailbox == MailboxKind::kPresent) area = kPhysMailboxArea;
   if (profile.mailbox == MailboxKind::kUnsigned) area = kPhysUnsignedArea;
   PutU32(table + kFirmwareTableMailboxPointer, area);
-  if (profile.mailbox == MailboxKind::kPresent) std::memcpy(PhysPointer(state, kPhysMailboxArea), "$ECMA$", 6);
+  if (profile.mailbox == MailboxKind::kPresent)
+    std::memcpy(PhysPointer(state, kPhysMailboxArea), "$ECMA$", 6);
 }
 
-void ReadCmosBank(const MachineState& state, std::uint16_t indexPort, std::uint16_t dataPort, std::uint8_t* out) {
+void ReadCmosBank(const MachineState& state, std::uint16_t indexPort, std::uint16_t dataPort,
+                  std::uint8_t* out) {
   if (indexPort == kUpperCmosIndexPort && dataPort == kUpperCmosDataPort) {
     std::memcpy(out, state.cmos, kCmosBytes);
   } else {
@@ -134,10 +195,12 @@ void ReadCmosBank(const MachineState& state, std::uint16_t indexPort, std::uint1
 }
 
 bool IsPhysRange(std::uint64_t address, std::uint64_t length) {
-  return address >= kPhysBase && length <= kPhysRegionSize && address - kPhysBase <= kPhysRegionSize - length;
+  return address >= kPhysBase && length <= kPhysRegionSize &&
+         address - kPhysBase <= kPhysRegionSize - length;
 }
 
-void ReadPhys(const MachineState& state, std::uint64_t address, std::uint8_t* out, std::uint32_t length) {
+void ReadPhys(const MachineState& state, std::uint64_t address, std::uint8_t* out,
+              std::uint32_t length) {
   const auto* base = reinterpret_cast<const std::uint8_t*>(&state);
   for (std::uint32_t i = 0; i < length; ++i) {
     const std::uint64_t a = address + i;

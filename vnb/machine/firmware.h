@@ -24,7 +24,8 @@ void ReadCmosBank(const MachineState& state, std::uint16_t indexPort, std::uint1
 // True when [address, address + length) lies in the firmware's physical memory.
 bool IsPhysRange(std::uint64_t address, std::uint64_t length);
 // Copies physical memory; bytes outside the firmware's memory read 0xFF.
-void ReadPhys(const MachineState& state, std::uint64_t address, std::uint8_t* out, std::uint32_t length);
+void ReadPhys(const MachineState& state, std::uint64_t address, std::uint8_t* out,
+              std::uint32_t length);
 
 // A byte written to the SMI command port: 0xAA runs the mailbox block when the firmware has one.
 void SoftwareSmi(MachineState& state, std::uint8_t value);

@@ -22,10 +22,14 @@ void PutWord(std::uint8_t* out, std::size_t word, std::uint16_t value) {
 
 std::uint16_t ChargeField(const BatterySlot& slot) {
   switch (slot.physics.phase) {
-    case PackPhase::kConstantCurrent: return 1;
-    case PackPhase::kConstantVoltage: return 2;
-    case PackPhase::kFull: return 3;
-    default: return 0;
+    case PackPhase::kConstantCurrent:
+      return 1;
+    case PackPhase::kConstantVoltage:
+      return 2;
+    case PackPhase::kFull:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -61,7 +65,8 @@ void BuildI2cBatteryBlock(const MachineState& state, std::uint8_t* out) {
   PutWord(out, 21, r.cycleCount);
   PutWord(out, 22, id.manufactureDate);
   // Bits 13-6: power source (1 USB-C, 2 adapter, 0 none); bits 5-4: charge phase; bit 0 present.
-  const std::uint16_t source = state.config.acPlugged ? static_cast<std::uint16_t>(profile.acSource) : 0;
+  const std::uint16_t source =
+      state.config.acPlugged ? static_cast<std::uint16_t>(profile.acSource) : 0;
   PutWord(out, 23, static_cast<std::uint16_t>(source << 6 | ChargeField(slot) << 4 | 1));
   PutWord(out, 24, SetPointWord(state, 0, true));
   PutWord(out, 25, SetPointWord(state, 0, false));
@@ -97,7 +102,8 @@ bool I2cExchange(MachineState& state, const std::uint8_t* frame, std::size_t fra
     if (!state.slots[0].exists || !state.slots[0].present) return false;  // no pack data to give
     std::uint8_t block[kI2cBatteryBlockSize];
     BuildI2cBatteryBlock(state, block);
-    std::memcpy(reply, block, replyLength < kI2cBatteryBlockSize ? replyLength : kI2cBatteryBlockSize);
+    std::memcpy(reply, block,
+                replyLength < kI2cBatteryBlockSize ? replyLength : kI2cBatteryBlockSize);
     return true;
   }
   return false;

@@ -22,7 +22,13 @@ inline constexpr std::size_t kPhysRegionSize = 0x1000;
 inline constexpr std::size_t kAcpiBufferSize = 48;
 
 // Charging phases of one pack.
-enum class PackPhase : std::uint8_t { kIdle = 0, kConstantCurrent, kConstantVoltage, kFull, kDischarging };
+enum class PackPhase : std::uint8_t {
+  kIdle = 0,
+  kConstantCurrent,
+  kConstantVoltage,
+  kFull,
+  kDischarging
+};
 
 // What the pack is made of: fixed for its life.
 struct PackIdentity {
@@ -31,22 +37,22 @@ struct PackIdentity {
   char chemistry[5];          // four characters
   std::uint8_t seriesCells;
   std::uint8_t parallelCells;
-  std::uint16_t designCapacity;   // mAh
-  std::uint16_t designVoltage;    // mV
-  std::uint16_t ccCurrent;        // mA asked for in the constant-current phase
+  std::uint16_t designCapacity;     // mAh
+  std::uint16_t designVoltage;      // mV
+  std::uint16_t ccCurrent;          // mA asked for in the constant-current phase
   std::uint16_t cellChargeVoltage;  // mV per cell in the constant-voltage phase
   std::uint16_t serialNumber;
-  std::uint16_t manufactureDate;  // SBS packing: (year-1980)*512 + month*32 + day
+  std::uint16_t manufactureDate;       // SBS packing: (year-1980)*512 + month*32 + day
   std::int16_t cellImbalance[kCells];  // mV per cell around the mean, zero sum
 };
 
 // The physical state that moves with time.
 struct PackPhysics {
-  double remaining;       // mAh
-  double fullCharge;      // mAh
-  double temperature;     // degrees Celsius
-  double current;         // mA, positive while charging
-  double averageCurrent;  // mA
+  double remaining;             // mAh
+  double fullCharge;            // mAh
+  double temperature;           // degrees Celsius
+  double current;               // mA, positive while charging
+  double averageCurrent;        // mA
   double dischargedSinceCycle;  // mAh towards the next cycle count
   std::uint16_t cycleCount;
   PackPhase phase;
@@ -99,11 +105,11 @@ struct SmbusController {
 };
 
 struct Clock {
-  std::int64_t realBaseNs;    // monotonic time at which simBase was taken
-  double simBase;             // simulated seconds at realBaseNs
-  double speed;               // simulated seconds per real second
-  double simNow;              // simulated seconds of the last step
-  std::int64_t lastStepNs;    // monotonic time of the last step
+  std::int64_t realBaseNs;  // monotonic time at which simBase was taken
+  double simBase;           // simulated seconds at realBaseNs
+  double speed;             // simulated seconds per real second
+  double simNow;            // simulated seconds of the last step
+  std::int64_t lastStepNs;  // monotonic time of the last step
   std::uint64_t stepCount;
 };
 
@@ -140,11 +146,11 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 inline constexpr std::uint32_t kPhysBase = static_cast<std::uint32_t>(offsetof(MachineState, phys));
 inline constexpr std::uint32_t kPhysFirmwareTable = kPhysBase + 0x000;  // X: holds P at +0xDC
 inline constexpr std::uint32_t kFirmwareTableMailboxPointer = 0xDC;
-inline constexpr std::uint32_t kPhysMailboxArea = kPhysBase + 0x200;    // 512 bytes "$ECMA$"
+inline constexpr std::uint32_t kPhysMailboxArea = kPhysBase + 0x200;  // 512 bytes "$ECMA$"
 inline constexpr std::uint32_t kMailboxAreaSize = 0x200;
 inline constexpr std::uint32_t kMailboxBlockOffset = 8;
-inline constexpr std::uint32_t kPhysUnsignedArea = kPhysBase + 0x600;   // an area without signature
-inline constexpr std::uint32_t kPhysAcpiBuffer = kPhysBase + 0x800;     // 48 bytes, 256 mappable
+inline constexpr std::uint32_t kPhysUnsignedArea = kPhysBase + 0x600;  // an area without signature
+inline constexpr std::uint32_t kPhysAcpiBuffer = kPhysBase + 0x800;    // 48 bytes, 256 mappable
 inline constexpr std::uint32_t kCmosFirmwareTablePointer = 0x43;
 
 }  // namespace vnb

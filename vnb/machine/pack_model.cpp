@@ -6,13 +6,13 @@
 namespace vnb {
 namespace {
 
-constexpr double kCellResistance = 70.0;     // mOhm per cell
-constexpr double kHeatPerAmpSquared = 1.6;   // steady-state rise, degrees C per A^2
+constexpr double kCellResistance = 70.0;        // mOhm per cell
+constexpr double kHeatPerAmpSquared = 1.6;      // steady-state rise, degrees C per A^2
 constexpr double kThermalTimeConstant = 900.0;  // s
 constexpr double kAverageTimeConstant = 60.0;   // s, the gauge's average current
-constexpr double kCycleThreshold = 0.9;      // fraction of design capacity discharged per cycle
-constexpr double kAgingPerCycle = 0.00022;   // full charge capacity lost per cycle
-constexpr double kMaxSubstep = 2.0;          // s
+constexpr double kCycleThreshold = 0.9;         // fraction of design capacity discharged per cycle
+constexpr double kAgingPerCycle = 0.00022;      // full charge capacity lost per cycle
+constexpr double kMaxSubstep = 2.0;             // s
 
 // Li-ion open-circuit voltage per cell, every 5 % of charge.
 constexpr double kOcv[21] = {3000, 3300, 3450, 3550, 3620, 3670, 3700, 3720, 3740, 3760, 3780,
@@ -121,13 +121,9 @@ double PackTerminalVoltage(const BatterySlot& slot, double current) {
   return ocv + current * PackResistance(slot.identity) / 1000.0;
 }
 
-bool WantsCharge(const BatterySlot& slot) {
-  return slot.present && !slot.physics.fullyCharged;
-}
+bool WantsCharge(const BatterySlot& slot) { return slot.present && !slot.physics.fullyCharged; }
 
-bool CanDischarge(const BatterySlot& slot) {
-  return slot.present && slot.physics.remaining > 0.0;
-}
+bool CanDischarge(const BatterySlot& slot) { return slot.present && slot.physics.remaining > 0.0; }
 
 void InitialisePack(BatterySlot& slot, const PackIdentity& identity, double stateOfCharge,
                     std::uint16_t cycleCount, double temperature) {
@@ -149,7 +145,8 @@ void StepPack(BatterySlot& slot, const PackEnvironment& environment, double dt) 
     if (dt > 0.0) {
       // A pack out of its slot cools towards the ambient.
       PackPhysics& p = slot.physics;
-      p.temperature += (environment.ambient - p.temperature) * (1.0 - std::exp(-dt / kThermalTimeConstant));
+      p.temperature +=
+          (environment.ambient - p.temperature) * (1.0 - std::exp(-dt / kThermalTimeConstant));
     }
     return;
   }
@@ -182,10 +179,12 @@ void ComputeReadings(BatterySlot& slot, std::uint64_t noiseSeed) {
     current += static_cast<double>(h % 7) - 3.0;
   }
   r.current = static_cast<std::int16_t>(std::clamp(std::lround(current), -32768L, 32767L));
-  r.averageCurrent = static_cast<std::int16_t>(std::clamp(std::lround(p.averageCurrent), -32768L, 32767L));
+  r.averageCurrent =
+      static_cast<std::int16_t>(std::clamp(std::lround(p.averageCurrent), -32768L, 32767L));
 
   // Cells around the pack mean; the spread grows as the pack empties.
-  const double packVoltage = PackTerminalVoltage(slot, p.current) + static_cast<double>((h >> 8) % 5) - 2.0;
+  const double packVoltage =
+      PackTerminalVoltage(slot, p.current) + static_cast<double>((h >> 8) % 5) - 2.0;
   const double mean = packVoltage / id.seriesCells;
   const double spread = 1.0 + 2.0 * (1.0 - soc);
   int sum = 0;
@@ -197,7 +196,8 @@ void ComputeReadings(BatterySlot& slot, std::uint64_t noiseSeed) {
   }
   r.voltage = static_cast<std::uint16_t>(sum);
 
-  const double deciKelvin = p.temperature * 10.0 + 2731.0 + static_cast<double>((h >> 16) % 3) - 1.0;
+  const double deciKelvin =
+      p.temperature * 10.0 + 2731.0 + static_cast<double>((h >> 16) % 3) - 1.0;
   r.temperatureDeciKelvin = ClampWord(deciKelvin);
   // Whole mAh, both rounded down, so that a full pack reports remaining = full charge; the
   // percentages follow from the reported capacities.
@@ -211,12 +211,15 @@ void ComputeReadings(BatterySlot& slot, std::uint64_t noiseSeed) {
 
   r.charging = p.phase == PackPhase::kConstantCurrent || p.phase == PackPhase::kConstantVoltage;
   r.discharging = p.phase == PackPhase::kDischarging;
-  r.runTimeToEmpty = p.current < -1.0 ? ClampWord(std::min(65534.0, p.remaining / -p.current * 60.0)) : 65535;
-  r.averageTimeToEmpty =
-      p.averageCurrent < -1.0 ? ClampWord(std::min(65534.0, p.remaining / -p.averageCurrent * 60.0)) : 65535;
-  r.averageTimeToFull = p.averageCurrent > 1.0
-                            ? ClampWord(std::min(65534.0, (p.fullCharge - p.remaining) / p.averageCurrent * 60.0))
-                            : 65535;
+  r.runTimeToEmpty =
+      p.current < -1.0 ? ClampWord(std::min(65534.0, p.remaining / -p.current * 60.0)) : 65535;
+  r.averageTimeToEmpty = p.averageCurrent < -1.0
+                             ? ClampWord(std::min(65534.0, p.remaining / -p.averageCurrent * 60.0))
+                             : 65535;
+  r.averageTimeToFull =
+      p.averageCurrent > 1.0
+          ? ClampWord(std::min(65534.0, (p.fullCharge - p.remaining) / p.averageCurrent * 60.0))
+          : 65535;
   if (p.fullyCharged) {
     r.chargingCurrent = 0;
   } else if (p.phase == PackPhase::kConstantVoltage) {

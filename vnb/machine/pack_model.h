@@ -11,9 +11,9 @@ namespace vnb {
 
 // What the rest of the notebook does to a pack during one step.
 struct PackEnvironment {
-  bool charge = false;       // the charger serves this pack
-  double loadPower = 0.0;    // W the system draws from this pack (0 when another source serves it)
-  double ambient = 25.0;     // degrees Celsius
+  bool charge = false;     // the charger serves this pack
+  double loadPower = 0.0;  // W the system draws from this pack (0 when another source serves it)
+  double ambient = 25.0;   // degrees Celsius
 };
 
 // Puts a pack of the given identity into a slot at a state of charge (0..1).

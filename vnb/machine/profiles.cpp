@@ -15,8 +15,8 @@ const std::array<Profile, 9> kProfiles = {{
      MailboxKind::kNone, false, "NVAP2108", AcpiDevice::kWmi, false, 2, AcSource::kAdapter, 0x8528,
      0x02},
     {"i2c-pci", "EC answers over I2C on \\_SB.PCI0.I2C1, old hub descriptors (USB-C power)",
-     "\\_SB.PCI0.I2C1", kOldBuild, MailboxKind::kNone, false, "NVAP2109", AcpiDevice::kWmi, false, 2,
-     AcSource::kUsbC, 0x8528, 0x02},
+     "\\_SB.PCI0.I2C1", kOldBuild, MailboxKind::kNone, false, "NVAP2109", AcpiDevice::kWmi, false,
+     2, AcSource::kUsbC, 0x8528, 0x02},
     {"mailbox", "firmware SMI mailbox (\"$ECMA$\")", nullptr, kModernBuild, MailboxKind::kPresent,
      false, "NVKL3102", AcpiDevice::kWmi, false, 2, AcSource::kAdapter, 0x8527, 0x01},
     {"window-wmi", "third EC RAM window, second battery through the WMI method (default)", nullptr,
@@ -41,7 +41,8 @@ const std::array<Profile, 9> kProfiles = {{
 
 const std::array<FaultInfo, static_cast<std::size_t>(Fault::kCount)> kFaults = {{
     {Fault::kI2cFail, "i2c-fail", "every I2C exchange with the EC fails"},
-    {Fault::kSmbusBusyStuck, "smbus-stuck", "the EC's SMBus transaction never completes (busy byte stays 1)"},
+    {Fault::kSmbusBusyStuck, "smbus-stuck",
+     "the EC's SMBus transaction never completes (busy byte stays 1)"},
     {Fault::kRomNoSignature, "rom-nosig", "the EC ROM lacks its \"NV\" version signature"},
     {Fault::kBadVersion, "bad-version", "the EC version string holds a control character"},
     {Fault::kDriverLoadFail, "driver-fail", "LoadECDriver fails (returns 0)"},

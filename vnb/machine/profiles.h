@@ -15,11 +15,11 @@ enum class AcSource : std::uint8_t { kUsbC = 1, kAdapter = 2 };
 struct Profile {
   const char* name;
   const char* description;
-  const char* i2cPath;        // controller the EC's I2C slave sits on, or null (no EC on I2C)
-  std::uint32_t hubBuild;     // system build number the resource hub reports
+  const char* i2cPath;     // controller the EC's I2C slave sits on, or null (no EC on I2C)
+  std::uint32_t hubBuild;  // system build number the resource hub reports
   MailboxKind mailbox;
-  bool secondLayout;          // EC RAM in the second address layout (0x2000 reads 0xFF)
-  const char* version;        // eight-character EC version string
+  bool secondLayout;    // EC RAM in the second address layout (0x2000 reads 0xFF)
+  const char* version;  // eight-character EC version string
   AcpiDevice acpiDevice;
   bool driverReturnsWmiBuffer;  // LoadECDriver answers the WMI buffer address instead of 1
   std::uint8_t batterySlots;

@@ -85,7 +85,8 @@ enum class AttachResult { kOk, kStale, kRetry, kFailed };
 
 // Maps an existing segment once its creator has sized and initialised it. A stale segment
 // (dead creator, other layout) comes back open in *staleFd for RemoveStale.
-AttachResult AttachExisting(const std::string& name, MachineState** out, std::string* error, int* staleFd) {
+AttachResult AttachExisting(const std::string& name, MachineState** out, std::string* error,
+                            int* staleFd) {
   int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (errno == ENOENT) return AttachResult::kRetry;  // removed meanwhile: create afresh
@@ -215,7 +216,8 @@ std::unique_ptr<Segment> Segment::Open(const std::string& name, std::string* err
   for (int round = 0; round < 4; ++round) {
     MachineState* state = nullptr;
     CreateResult created = CreateNew(name, &state, error);
-    if (created == CreateResult::kCreated) return std::unique_ptr<Segment>(new Segment(name, state));
+    if (created == CreateResult::kCreated)
+      return std::unique_ptr<Segment>(new Segment(name, state));
     if (created == CreateResult::kFailed) return nullptr;
     int staleFd = -1;
     switch (AttachExisting(name, &state, error, &staleFd)) {

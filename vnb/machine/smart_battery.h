@@ -11,7 +11,7 @@ namespace vnb {
 inline constexpr std::uint8_t kSmartBatteryAddress = 0x16;
 
 struct SbsAnswer {
-  bool ok = false;        // false: the pack is absent or does not know the command
+  bool ok = false;  // false: the pack is absent or does not know the command
   bool isBlock = false;
   std::uint16_t word = 0;
   std::uint8_t count = 0;  // block length

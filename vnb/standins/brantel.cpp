@@ -42,7 +42,9 @@ VNB_EXPORT std::uint32_t LoadECDriver() {
 
 VNB_EXPORT void UnloadECDriver() {}
 
-VNB_EXPORT void SetBufResizeCallback(EcBufResizeCallback callback) { g_resizeCallback.store(callback); }
+VNB_EXPORT void SetBufResizeCallback(EcBufResizeCallback callback) {
+  g_resizeCallback.store(callback);
+}
 
 VNB_EXPORT void ECMem3r(EcMemBlock* block) {
   if (block == nullptr) return;
@@ -53,7 +55,8 @@ VNB_EXPORT void ECMem3r(EcMemBlock* block) {
   }
   // Polling the busy byte does not wait for a running SMBus transaction.
   const bool busyPoll = block->address == vnb::ec::kSmbusBusy;
-  vnb::Session session(*machine, busyPoll ? vnb::HostRequest::kBusyPoll : vnb::HostRequest::kRequest);
+  vnb::Session session(*machine,
+                       busyPoll ? vnb::HostRequest::kBusyPoll : vnb::HostRequest::kRequest);
   block->data = vnb::EcRamRead(session.state(), block->address);
 }
 
@@ -152,7 +155,8 @@ VNB_EXPORT void ReadPhyMemory(EcBufferDescriptor* descriptor, std::uint32_t addr
 
 VNB_EXPORT void MAPPHYSTOLIN(EcMapBlock* block) {
   if (block == nullptr) return;
-  const std::uint64_t address = static_cast<std::uint64_t>(block->physicalHigh) << 32 | block->physicalLow;
+  const std::uint64_t address =
+      static_cast<std::uint64_t>(block->physicalHigh) << 32 | block->physicalLow;
   vnb::Machine* machine = vnb::Machine::Process();
   if (machine == nullptr || block->length == 0 || !vnb::IsPhysRange(address, block->length)) {
     SetLinear(block, nullptr);

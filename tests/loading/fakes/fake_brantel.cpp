@@ -22,7 +22,8 @@ void UNMAPPHYSADDR(EcMapBlock*) {}
 #ifdef FAKE_OMIT_GETREV
 #define GetRev FakeRenamedGetRev  // exported under another name, so "GetRev" is missing
 #endif
-#define FAKE_UNUSED(name, type) std::uint32_t name() { return 0; }
+#define FAKE_UNUSED(name, type) \
+  std::uint32_t name() { return 0; }
 PACKWATCH_EC_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, FAKE_UNUSED)
 EcBufResizeCallback FakeRegisteredCallback() { return g_callback; }
 }

@@ -8,7 +8,9 @@
 
 extern "C" {
 std::uint8_t GetECRAM() { return FAKE_MARK; }
-std::uint8_t ReadECRAM(const std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t) { return 0; }
+std::uint8_t ReadECRAM(const std::uint8_t*, std::uint32_t, std::uint8_t*, std::uint32_t) {
+  return 0;
+}
 std::uint8_t WriteECRAM(const std::uint8_t*, std::uint32_t) { return 0; }
 std::uint32_t SetI2CDevice(const char*, std::uint32_t address) { return address; }
 #ifndef FAKE_OMIT_RELEASE
