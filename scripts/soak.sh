@@ -21,6 +21,11 @@ count=$(wc -w <<<"$profiles")
 share=$(awk -v m="$minutes" -v n="$count" 'BEGIN { printf "%.3f", m / n }')
 status=0
 for p in $profiles; do
-  "$build/bin/packwatch_soak" --minutes "$share" --profile "$p" || status=1
+  # The bridge library's own failure lines (one per failed exchange while I2C is broken) are
+  # counted, not shown.
+  "$build/bin/packwatch_soak" --minutes "$share" --profile "$p" >"$build/soak-$p.log" 2>&1 || status=1
+  grep -v -e '^DeviceIoControl IOCTL_SPB_EXECUTE_SEQUENCE failed' -e '^Device Not Open' "$build/soak-$p.log" || true
+  failed=$(grep -c -e '^DeviceIoControl IOCTL_SPB_EXECUTE_SEQUENCE failed' "$build/soak-$p.log" || true)
+  echo "  (the bridge library reported $failed failed exchanges)"
 done
 exit $status

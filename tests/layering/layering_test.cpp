@@ -53,6 +53,7 @@ const std::vector<Layer> kLayers = {
     {.folder = "vnb", .mayInclude = {"abi", "os"}},
     {.folder = "tests", .mayInclude = {"*"}, .qt = true},
     {.folder = "bench", .mayInclude = {"*"}, .qt = true},
+    {.folder = "fuzz", .mayInclude = {"*"}},
 };
 
 // Plain files inside window folders, linked by programs without a window: no Qt.

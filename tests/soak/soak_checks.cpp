@@ -126,7 +126,9 @@ MachineHistory::Agreement MachineHistory::Judge(double now, const Reading& recor
          return a.relativeStateOfCharge == b.relativeStateOfCharge;
        }},
       {"remaining capacity", [](const Reading& a, const Reading& b) { return a.remaining == b.remaining; }},
-      {"serial number", [](const Reading& a, const Reading& b) { return a.serial == b.serial; }},
+      {"serial number", [](const Reading& a, const Reading& b) {
+         return !b.identity || a.serial == b.serial;
+       }},
   };
   auto judge = [&](const Field& field) {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {

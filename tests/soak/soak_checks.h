@@ -46,6 +46,7 @@ struct Reading {
   std::uint16_t remaining = 0;
   std::uint16_t serial = 0;
   bool acPresent = false;  // read with the pack: a record without its pack shows false
+  bool identity = true;    // the record carries the pack's identity (not over I2C)
 };
 
 // The machine's readings of one battery over the last seconds, oldest first.

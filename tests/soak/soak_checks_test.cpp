@@ -114,6 +114,13 @@ TEST(SoakAgreement, RecordLagsBehindTheMachineByTheAgeOfItsValues) {
   EXPECT_TRUE(never.judged);
   EXPECT_FALSE(never.agreed);
   EXPECT_EQ(never.disagreement, "voltage");
+
+  // Without the pack's identity (over I2C) the serial number is not compared.
+  soak::Reading anonymous = Pack(12020);
+  anonymous.serial = 0;
+  EXPECT_EQ(history.Judge(2.0, anonymous, 1.0).disagreement, "serial number");
+  anonymous.identity = false;
+  EXPECT_TRUE(history.Judge(2.0, anonymous, 1.0).agreed);
 }
 
 TEST(SoakAgreement, PackValuesCountOnlyWhileThePackWasThereAndFaultsSuspendJudging) {

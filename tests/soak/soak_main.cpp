@@ -149,8 +149,8 @@ double ResidentMiB() {
 // The watcher thread: machine history, record agreement, heartbeat gaps, resident memory.
 class Watcher {
  public:
-  Watcher(vnb::Machine& machine, interp::BatteryRecord* records, Clock::time_point start)
-      : machine_(machine), records_(records), start_(start) {
+  Watcher(vnb::Machine& machine, interp::BatteryRecord* records, bool i2c, Clock::time_point start)
+      : machine_(machine), records_(records), i2c_(i2c), start_(start) {
     Beat();
     thread_ = std::thread([this] { Run(); });
   }
@@ -225,9 +225,12 @@ class Watcher {
                                      static_cast<double>(NowNs() - lastBeatNs_.load()) / 1e9);
       if (judge) {
         for (int i = 0; i < 2; ++i) {
+          // Over I2C only battery 1 is read, from the EC's block, without its identity.
+          if (i2c_ && i == 1) continue;
           const soak::Reading shown{record[i].present, record[i].voltage,
                                     record[i].relativeStateOfCharge, record[i].remainingCapacity,
-                                    record[i].serialNumber, record[i].acPresent};
+                                    record[i].serialNumber, record[i].acPresent,
+                                    !record[i].identityUnavailable};
           const auto agreement = history[i].Judge(now, shown, kAgreementWindow);
           if (!agreement.judged) {
             ++figures_.skippedChecks;
@@ -256,6 +259,7 @@ class Watcher {
 
   vnb::Machine& machine_;
   interp::BatteryRecord* records_;
+  bool i2c_;
   Clock::time_point start_;
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> lastBeatNs_{0};
@@ -332,7 +336,7 @@ int main(int argc, char** argv) {
   const fs::path logPath = monitor->logPath().toStdString();
 
   const Clock::time_point start = Clock::now();
-  Watcher watcher(*machine, window->session().batteryInfo, start);
+  Watcher watcher(*machine, window->session().batteryInfo, window->session().i2cMode != 0, start);
 
   // The longest gap between two beats, when it ended and the script's action before it.
   std::string lastAction = "none";
