@@ -86,7 +86,8 @@ bool CliSession::Refresh() {
   }
   s.ReadPowerWizData();
   for (interp::BatteryRecord& record : s.batteryInfo) {
-    const bool present = record.WithLock([](const interp::BatteryInfo& info) { return info.present; });
+    const bool present =
+        record.WithLock([](const interp::BatteryInfo& info) { return info.present; });
     record.SetHealthCheckEnabled(present && s.cycleCountReadable != 0);
   }
   return true;

@@ -48,8 +48,9 @@ const CommandHelp kCommands[] = {
      "Saves the information report the window's \"Save LOG\" saves. Without FILE it goes to the\n"
      "window's proposed name (Battery_<name><serial>_<MMDDhhmm>.log in the home folder).\n"
      "Prints the path written.\n"},
-    {"ec", "ec read ADDR | ec write ADDR VALUE | ec dump FROM TO [--raw] |\n"
-           "  ec watch FROM TO [--interval S] [--count N] | ec diff DUMP_A DUMP_B",
+    {"ec",
+     "ec read ADDR | ec write ADDR VALUE | ec dump FROM TO [--raw] |\n"
+     "  ec watch FROM TO [--interval S] [--count N] | ec diff DUMP_A DUMP_B",
      "EC RAM through the backend the start-up chose. Addresses and values are hexadecimal with\n"
      "an optional 0x, read as the window's EC RAM box reads them (a character that is no\n"
      "hexadecimal digit counts as 0; addresses up to 0xFFFF, values up to 0xFF).\n"
@@ -158,8 +159,8 @@ long ParseCount(const Words& words) {
   const auto found = words.values.find("--count");
   if (found == words.values.end()) return 0;
   const std::string& text = found->second;
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos ||
-      std::stol(text) == 0) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos || std::stol(text) == 0) {
     throw UsageError("--count takes a whole number from 1, not \"" + text + "\"");
   }
   return std::stol(text);
@@ -227,8 +228,8 @@ bool Runner::Wait(std::chrono::milliseconds duration) const {
     if (Stopped()) return false;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        left, std::chrono::milliseconds(20)));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(20)));
   }
 }
 
@@ -249,7 +250,8 @@ int Runner::FileError(const std::string& what, const std::string& path,
 int Runner::Status(const std::vector<std::string>& args) {
   const Words words = SplitWords(args, 1, {"--json", "--csv"}, {});
   ExpectPositional(words, 0, 0, "status [--json|--csv]");
-  if (words.Has("--json") && words.Has("--csv")) throw UsageError("--json and --csv exclude each other");
+  if (words.Has("--json") && words.Has("--csv"))
+    throw UsageError("--json and --csv exclude each other");
 
   CliSession cli(err_);
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
@@ -263,19 +265,26 @@ int Runner::Status(const std::vector<std::string>& args) {
   context.cycleCountReadable = s.cycleCountReadable != 0;
   context.acPresent = s.battery->IsAcPresent();
   context.acSourceFlag = s.battery->GetAcSourceFlag();
-  const Node tree = StatusTree(context, s.batteryInfo[0].Snapshot(), s.batteryInfo[1].Snapshot(),
-                               s.powerWizData);
-  out_ << (words.Has("--json") ? RenderJson(tree) : words.Has("--csv") ? RenderCsv(tree) : RenderText(tree));
+  const Node tree =
+      StatusTree(context, s.batteryInfo[0].Snapshot(), s.batteryInfo[1].Snapshot(), s.powerWizData);
+  out_ << (words.Has("--json")  ? RenderJson(tree)
+           : words.Has("--csv") ? RenderCsv(tree)
+                                : RenderText(tree));
   out_.flush();
   return kExitOk;
 }
 
 // The CSV form of the monitor's nine columns per battery.
-constexpr const char* kCsvColumns[] = {
-    "present",          "percentage",           "voltage_mv",
-    "current_ma",       "temperature_c",        "charge_voltage_mv",
-    "charge_current_ma", "remaining_capacity_mah", "full_charge_capacity_mah",
-    "cycle_count"};
+constexpr const char* kCsvColumns[] = {"present",
+                                       "percentage",
+                                       "voltage_mv",
+                                       "current_ma",
+                                       "temperature_c",
+                                       "charge_voltage_mv",
+                                       "charge_current_ma",
+                                       "remaining_capacity_mah",
+                                       "full_charge_capacity_mah",
+                                       "cycle_count"};
 
 std::string CsvHeader() {
   std::string header = "sample,time";
@@ -310,7 +319,8 @@ std::string CsvLine(long sample, const std::tm& time, const interp::BatteryInfo&
 int Runner::Log(const std::vector<std::string>& args) {
   const Words words = SplitWords(args, 1, {"--csv", "--fixed"}, {"--interval", "--count"});
   ExpectPositional(words, 0, 1, "log [--interval S] [--count N] [--csv|--fixed] [FILE]");
-  if (words.Has("--csv") && words.Has("--fixed")) throw UsageError("--csv and --fixed exclude each other");
+  if (words.Has("--csv") && words.Has("--fixed"))
+    throw UsageError("--csv and --fixed exclude each other");
   const std::chrono::milliseconds interval = ParseInterval(words, 1.0);
   const long count = ParseCount(words);
   const bool csv = words.Has("--csv");
@@ -333,8 +343,8 @@ int Runner::Log(const std::vector<std::string>& args) {
     }
   } else if (path) {
     std::error_code ignored;
-    const bool fresh = !std::filesystem::exists(*path, ignored) ||
-                       std::filesystem::file_size(*path, ignored) == 0;
+    const bool fresh =
+        !std::filesystem::exists(*path, ignored) || std::filesystem::file_size(*path, ignored) == 0;
     csvFile.open(*path, std::ios::binary | std::ios::app);
     if (!csvFile) return FileError("open", *path, std::error_code(errno, std::generic_category()));
     if (fresh) csvFile << CsvHeader() << std::flush;
@@ -390,8 +400,8 @@ int Runner::Report(const std::vector<std::string>& args) {
       words.positional.empty()
           ? app::ProposedReportPath(first.manufacturerName, first.serialNumber, Now())
           : std::filesystem::path(words.positional[0]);
-  const std::error_code error = app::WriteReport(path, interp::BuildBatteryReport(first),
-                                                 interp::BuildBatteryReport(second), s.powerWizData);
+  const std::error_code error = app::WriteReport(
+      path, interp::BuildBatteryReport(first), interp::BuildBatteryReport(second), s.powerWizData);
   if (error) {
     err_ << "Cannot write the file \"" << path.string() << "\".\n" << error.message() << "\n";
     return kExitFailed;
@@ -440,15 +450,17 @@ int Runner::Ec(const std::vector<std::string>& args) {
   } else if (sub == "dump" || sub == "watch") {
     words = sub == "dump" ? SplitWords(args, 2, {"--raw"}, {})
                           : SplitWords(args, 2, {}, {"--interval", "--count"});
-    ExpectPositional(words, 2, 2, sub == "dump" ? "ec dump FROM TO [--raw]"
-                                                : "ec watch FROM TO [--interval S] [--count N]");
+    ExpectPositional(
+        words, 2, 2,
+        sub == "dump" ? "ec dump FROM TO [--raw]" : "ec watch FROM TO [--interval S] [--count N]");
     address = ParseAddress(words.positional[0]);
     to = ParseAddress(words.positional[1]);
     if (address > to) throw UsageError("FROM is above TO");
   } else {
     throw UsageError("unknown ec command \"" + sub + "\" (read, write, dump, watch or diff)");
   }
-  const std::chrono::milliseconds interval = sub == "watch" ? ParseInterval(words, 0.5) : std::chrono::milliseconds(0);
+  const std::chrono::milliseconds interval =
+      sub == "watch" ? ParseInterval(words, 0.5) : std::chrono::milliseconds(0);
   const long count = sub == "watch" ? ParseCount(words) : 0;
 
   CliSession cli(err_);
@@ -469,13 +481,15 @@ int Runner::Ec(const std::vector<std::string>& args) {
   auto readRange = [&] {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(to - address) + 1);
-    for (std::uint32_t a = address; a <= to; ++a) bytes.push_back(s.ReadEcByte(static_cast<std::uint16_t>(a)));
+    for (std::uint32_t a = address; a <= to; ++a)
+      bytes.push_back(s.ReadEcByte(static_cast<std::uint16_t>(a)));
     return bytes;
   };
   if (sub == "dump") {
     const std::vector<std::uint8_t> bytes = readRange();
     if (words.Has("--raw")) {
-      out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out_.write(reinterpret_cast<const char*>(bytes.data()),
+                 static_cast<std::streamsize>(bytes.size()));
     } else {
       out_ << FormatDump(address, bytes);
     }

@@ -84,7 +84,8 @@ std::optional<DumpBytes> ParseDump(std::string_view content, std::string* error)
       return std::nullopt;
     }
     std::uint32_t row = 0;
-    for (int i = 0; i < 4; ++i) row = row * 16 + static_cast<std::uint32_t>(HexDigit(line[static_cast<std::size_t>(i)]));
+    for (int i = 0; i < 4; ++i)
+      row = row * 16 + static_cast<std::uint32_t>(HexDigit(line[static_cast<std::size_t>(i)]));
     // Sixteen cells of three characters after "XXXX:"; a blank cell is an address not dumped.
     for (std::uint32_t column = 0; column < 16; ++column) {
       const std::size_t at = 5 + column * 3;
@@ -109,7 +110,8 @@ std::string DiffDumps(const DumpBytes& a, const DumpBytes& b) {
     char right[4] = "--";
     if (before != nullptr) std::snprintf(left, sizeof left, "%02X", *before);
     if (after != nullptr) std::snprintf(right, sizeof right, "%02X", *after);
-    std::snprintf(line, sizeof line, "%04X: %s -> %s\n", static_cast<unsigned>(address), left, right);
+    std::snprintf(line, sizeof line, "%04X: %s -> %s\n", static_cast<unsigned>(address), left,
+                  right);
     text += line;
   };
   auto ia = a.begin();

@@ -1,7 +1,7 @@
 #include "cli/status_output.h"
 
-#include "interp/health_verdict.h"
 #include "interp/file_text.h"
+#include "interp/health_verdict.h"
 #include "interp/identification_decoders.h"
 #include "interp/number_text.h"
 #include "interp/status_mode_texts.h"
@@ -66,11 +66,21 @@ std::string JsonString(const std::string& text) {
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escape[8];
@@ -86,14 +96,19 @@ std::string JsonString(const std::string& text) {
 
 std::string Scalar(const Node& node, bool json) {
   switch (node.kind) {
-    case Node::Kind::kNull: return json ? "null" : "NA";
+    case Node::Kind::kNull:
+      return json ? "null" : "NA";
     case Node::Kind::kBool:
       if (json) return node.flag ? "true" : "false";
       return node.flag ? "yes" : "no";
-    case Node::Kind::kInt: return std::to_string(node.number);
-    case Node::Kind::kFixed: return node.text;
-    case Node::Kind::kText: return json ? JsonString(node.text) : node.text;
-    default: return {};
+    case Node::Kind::kInt:
+      return std::to_string(node.number);
+    case Node::Kind::kFixed:
+      return node.text;
+    case Node::Kind::kText:
+      return json ? JsonString(node.text) : node.text;
+    default:
+      return {};
   }
 }
 
@@ -169,7 +184,8 @@ void Text(const Node& node, int depth, std::string& out) {
       return;
     }
     std::string joined;
-    for (const Node& child : node.children) joined += (joined.empty() ? "" : " ") + Scalar(child, false);
+    for (const Node& child : node.children)
+      joined += (joined.empty() ? "" : " ") + Scalar(child, false);
     out += indent + label + ": " + joined + "\n";
     return;
   }
@@ -236,11 +252,16 @@ Node& Node::Add(Node child) {
 
 const char* BackendName(std::int32_t backendKind) {
   switch (backendKind) {
-    case 0: return "i2c-first";
-    case 1: return "i2c-second";
-    case 2: return "mailbox";
-    case 3: return "third-window";
-    default: return "unknown";
+    case 0:
+      return "i2c-first";
+    case 1:
+      return "i2c-second";
+    case 2:
+      return "mailbox";
+    case 3:
+      return "third-window";
+    default:
+      return "unknown";
   }
 }
 
@@ -256,7 +277,8 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
   b.Add(Node::Int("absolute_state_of_charge_percent", info.absoluteStateOfCharge,
                   "Absolute state of charge (%)"));
   b.Add(Node::Int("remaining_capacity_mah", info.remainingCapacity, "Remaining capacity (mAh)"));
-  b.Add(Node::Int("full_charge_capacity_mah", info.fullChargeCapacity, "Full charge capacity (mAh)"));
+  b.Add(
+      Node::Int("full_charge_capacity_mah", info.fullChargeCapacity, "Full charge capacity (mAh)"));
   b.Add(Node::Int("design_capacity_mah", info.designCapacity, "Design capacity (mAh)"));
   b.Add(Node::Int("life_capacity_percent", info.lifeCapacity, "Life capacity (%)"));
   b.Add(Node::Int("voltage_mv", info.voltage, "Voltage (mV)"));
@@ -316,12 +338,14 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
                       "Throttle temperature"));
   decoded.Add(Decoded("very_low_voltage", name, 8, interp::DecodeVeryLowVoltage, identity,
                       "Very low voltage"));
-  decoded.Add(Decoded("pack_config", name, 9, interp::DecodePackConfig, identity, "Pack configuration"));
+  decoded.Add(
+      Decoded("pack_config", name, 9, interp::DecodePackConfig, identity, "Pack configuration"));
   decoded.Add(Decoded("cell_chemistry", chemistry, 0, interp::DecodeCellChemistry, identity,
                       "Cell chemistry"));
   decoded.Add(Decoded("cell_supplier", chemistry, 1, interp::DecodeCellSupplier, identity,
                       "Cell supplier"));
-  decoded.Add(Decoded("pack_vendor", chemistry, 2, interp::DecodePackVendor, identity, "Pack vendor"));
+  decoded.Add(
+      Decoded("pack_vendor", chemistry, 2, interp::DecodePackVendor, identity, "Pack vendor"));
 
   b.Add(Node::Int("throttle_on_ma", interp::ThrottleWordAsShown(info.throttleOnCurrent),
                   "Throttle on (mA)"));
@@ -351,14 +375,16 @@ Node StatusTree(const StatusContext& context, const interp::BatteryInfo& battery
   Node& backend = root.Add(Node::Object("backend", "Backend"));
   backend.Add(Node::Int("kind", context.backendKind, "Kind"));
   backend.Add(Node::Text("name", BackendName(context.backendKind), "Name"));
-  backend.Add(Node::Bool("cycle_count_readable", context.cycleCountReadable, "Cycle count readable"));
+  backend.Add(
+      Node::Bool("cycle_count_readable", context.cycleCountReadable, "Cycle count readable"));
   Node& ac = root.Add(Node::Object("ac", "AC"));
   ac.Add(Node::Bool("present", context.acPresent, "Present"));
   ac.Add(Node::Text("source", context.acSourceFlag != 0 ? "usb" : "adapter", "Source"));
   root.Add(BatteryNode("battery1", battery1));
   root.Add(BatteryNode("battery2", battery2));
   Node& wiz = root.Add(Node::Object("power_wiz", "Power Wiz"));
-  wiz.Add(Node::Int("remaining_capacity_mah", powerWiz.remainingCapacity, "Remaining capacity (mAh)"));
+  wiz.Add(
+      Node::Int("remaining_capacity_mah", powerWiz.remainingCapacity, "Remaining capacity (mAh)"));
   const powerwiz::PowerWizFigures figures = powerwiz::ComputePowerWizFigures(powerWiz);
   wiz.Add(FiguresNode("s3", figures.s3));
   wiz.Add(FiguresNode("d3", figures.d3));

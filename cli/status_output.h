@@ -18,7 +18,7 @@ struct Node {
   std::string label;  // the text form's label
   bool flag = false;
   std::int64_t number = 0;
-  std::string text;   // kText, and kFixed's digits as printed
+  std::string text;  // kText, and kFixed's digits as printed
   std::vector<Node> children;
 
   // Builders; `label` defaults to the key.

@@ -6,15 +6,15 @@ namespace session {
 
 // Both locks for one call; a call that cannot have the system-wide lock answers as an EC that
 // does not (value-initialised result) and does nothing.
-#define PACKWATCH_EC_CALL(call)                    \
-  std::lock_guard<std::mutex> guard(lock_);        \
-  SystemEcLock::Scope system(systemLock_);         \
-  if (!system.held()) return {};                   \
+#define PACKWATCH_EC_CALL(call)             \
+  std::lock_guard<std::mutex> guard(lock_); \
+  SystemEcLock::Scope system(systemLock_);  \
+  if (!system.held()) return {};            \
   return inner_->call
 
-#define PACKWATCH_EC_VOID_CALL(call)               \
-  std::lock_guard<std::mutex> guard(lock_);        \
-  SystemEcLock::Scope system(systemLock_);         \
+#define PACKWATCH_EC_VOID_CALL(call)        \
+  std::lock_guard<std::mutex> guard(lock_); \
+  SystemEcLock::Scope system(systemLock_);  \
   if (system.held()) inner_->call
 
 LockedEcBasic::LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock,
@@ -44,7 +44,9 @@ char* LockedEcBasic::GetVersionString(char* out) {
   return out;
 }
 
-std::uint8_t LockedEcBasic::ReadByte(std::uint16_t address) { PACKWATCH_EC_CALL(ReadByte(address)); }
+std::uint8_t LockedEcBasic::ReadByte(std::uint16_t address) {
+  PACKWATCH_EC_CALL(ReadByte(address));
+}
 
 void LockedEcBasic::WriteByte(std::uint16_t address, std::uint8_t value) {
   PACKWATCH_EC_VOID_CALL(WriteByte(address, value));
@@ -67,13 +69,17 @@ LockedBattery::LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mute
 #define PACKWATCH_LOCKED_CALL(call) PACKWATCH_EC_CALL(call)
 
 std::uint8_t LockedBattery::GetPowerState() { PACKWATCH_LOCKED_CALL(GetPowerState()); }
-std::uint8_t LockedBattery::GetBatteryState(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetBatteryState(i)); }
+std::uint8_t LockedBattery::GetBatteryState(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetBatteryState(i));
+}
 bool LockedBattery::RefreshBlock(std::uint8_t i) { PACKWATCH_LOCKED_CALL(RefreshBlock(i)); }
 std::uint8_t LockedBattery::GetAcSourceFlag() { PACKWATCH_LOCKED_CALL(GetAcSourceFlag()); }
 bool LockedBattery::IsAcPresent() { PACKWATCH_LOCKED_CALL(IsAcPresent()); }
 bool LockedBattery::IsBatteryPresent(std::uint8_t i) { PACKWATCH_LOCKED_CALL(IsBatteryPresent(i)); }
 bool LockedBattery::IsCharging(std::uint8_t i) { PACKWATCH_LOCKED_CALL(IsCharging(i)); }
-std::uint16_t LockedBattery::GetBatteryMode(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetBatteryMode(i)); }
+std::uint16_t LockedBattery::GetBatteryMode(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetBatteryMode(i));
+}
 float LockedBattery::GetTemperature(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetTemperature(i)); }
 std::uint16_t LockedBattery::GetVoltage(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetVoltage(i)); }
 std::int16_t LockedBattery::GetCurrent(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetCurrent(i)); }
@@ -102,13 +108,21 @@ std::uint16_t LockedBattery::GetChargingCurrent(std::uint8_t i) {
 std::uint16_t LockedBattery::GetChargingVoltage(std::uint8_t i) {
   PACKWATCH_LOCKED_CALL(GetChargingVoltage(i));
 }
-std::uint16_t LockedBattery::GetBatteryStatus(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetBatteryStatus(i)); }
-std::uint16_t LockedBattery::GetCycleCount(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetCycleCount(i)); }
+std::uint16_t LockedBattery::GetBatteryStatus(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetBatteryStatus(i));
+}
+std::uint16_t LockedBattery::GetCycleCount(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetCycleCount(i));
+}
 std::uint16_t LockedBattery::GetDesignCapacity(std::uint8_t i) {
   PACKWATCH_LOCKED_CALL(GetDesignCapacity(i));
 }
-std::uint16_t LockedBattery::GetDesignVoltage(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetDesignVoltage(i)); }
-std::uint16_t LockedBattery::GetSerialNumber(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetSerialNumber(i)); }
+std::uint16_t LockedBattery::GetDesignVoltage(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetDesignVoltage(i));
+}
+std::uint16_t LockedBattery::GetSerialNumber(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetSerialNumber(i));
+}
 wchar_t* LockedBattery::GetManufacturerName(std::uint8_t i, wchar_t* buffer) {
   PACKWATCH_LOCKED_CALL(GetManufacturerName(i, buffer));
 }
@@ -118,9 +132,15 @@ wchar_t* LockedBattery::GetDeviceName(std::uint8_t i, wchar_t* buffer) {
 wchar_t* LockedBattery::GetDeviceChemistry(std::uint8_t i, wchar_t* buffer) {
   PACKWATCH_LOCKED_CALL(GetDeviceChemistry(i, buffer));
 }
-std::uint16_t LockedBattery::GetSeriesCells(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetSeriesCells(i)); }
-std::uint16_t LockedBattery::GetParallelCells(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetParallelCells(i)); }
-float LockedBattery::GetVeryLowVoltage(std::uint8_t i) { PACKWATCH_LOCKED_CALL(GetVeryLowVoltage(i)); }
+std::uint16_t LockedBattery::GetSeriesCells(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetSeriesCells(i));
+}
+std::uint16_t LockedBattery::GetParallelCells(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetParallelCells(i));
+}
+float LockedBattery::GetVeryLowVoltage(std::uint8_t i) {
+  PACKWATCH_LOCKED_CALL(GetVeryLowVoltage(i));
+}
 std::uint16_t LockedBattery::GetThrottleTemperature(std::uint8_t i) {
   PACKWATCH_LOCKED_CALL(GetThrottleTemperature(i));
 }

@@ -6,12 +6,12 @@
 #include "cli/cli_session.h"
 #include "interp/battery_report.h"
 #include "interp/file_text.h"
-#include "os/folders.h"
 #include "monitor/monitor_log.h"
+#include "os/folders.h"
 #include "session/program_session.h"
 #include "tests/cli/cli_test_support.h"
 #include "tests/cli/json_reader.h"
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 #include "vnb/machine/identity.h"
 #include "vnb/machine/profiles.h"
 
@@ -99,11 +99,11 @@ Records ReadRecords() {
 struct StatusCase {
   const char* profile;
   const char* backend;
-  int batteriesRead;        // over I2C only the first battery is read
+  int batteriesRead;  // over I2C only the first battery is read
   // Batteries whose every reading the backend supplies; the others (over I2C, or battery 2
   // without an ACPI device) carry only what the EC mirrors.
   int fullyRead;
-  bool identity;            // names and identification characters (not over I2C)
+  bool identity;  // names and identification characters (not over I2C)
   bool cycleCountReadable;
   std::size_t versionChars = 8;
 };
@@ -120,7 +120,8 @@ TEST_P(StatusOnEveryProfile, JsonEqualsTheMachine) {
   ASSERT_TRUE(json.has_value()) << result.out;
   auto text = [&](const std::string& path) {
     const Json* node = json->At(path);
-    return node != nullptr && node->type == Json::Type::kString ? node->text : "<" + path + " missing>";
+    return node != nullptr && node->type == Json::Type::kString ? node->text
+                                                                : "<" + path + " missing>";
   };
   auto number = [&](const std::string& path) {
     const Json* node = json->At(path);
@@ -184,12 +185,15 @@ TEST_P(StatusOnEveryProfile, JsonEqualsTheMachine) {
     const int verdict = !c.cycleCountReadable ? -1 : (r.cycleCount > 300 || life >= 70) ? 1 : 0;
     EXPECT_EQ(number(b + "health.verdict"), verdict);
     if (!acCharging) {
-      EXPECT_EQ(text(b + "health.text"), verdict == 1 ? "PASS" : verdict == 0 ? "FAIL" : "Unsupport");
+      EXPECT_EQ(text(b + "health.text"), verdict == 1   ? "PASS"
+                                         : verdict == 0 ? "FAIL"
+                                                        : "Unsupport");
     }
 
     if (!c.identity) {
-      for (const char* field : {"manufacturer_name", "device_name", "serial_number", "pack_config",
-                                "cell_voltage_mv", "identity.gauge_type", "identity.cell_supplier"}) {
+      for (const char* field :
+           {"manufacturer_name", "device_name", "serial_number", "pack_config", "cell_voltage_mv",
+            "identity.gauge_type", "identity.cell_supplier"}) {
         EXPECT_TRUE(isNull(b + field)) << field;
       }
       continue;
@@ -200,15 +204,20 @@ TEST_P(StatusOnEveryProfile, JsonEqualsTheMachine) {
     EXPECT_EQ(text(b + "serial_number"), Hex4(id.serialNumber));
     EXPECT_EQ(text(b + "battery_mode"), Hex4(r.mode));
     EXPECT_EQ(number(b + "design_voltage_mv"), id.designVoltage);
-    const std::string pack = std::to_string(id.seriesCells) + "S" + std::to_string(id.parallelCells) + "P";
+    const std::string pack =
+        std::to_string(id.seriesCells) + "S" + std::to_string(id.parallelCells) + "P";
     EXPECT_EQ(text(b + "pack_config"), pack);
     // Character 10 of the name encodes the same configuration.
     EXPECT_EQ(text(b + "identity.pack_config"), pack);
-    EXPECT_EQ(number(b + "throttle_current_limit_ma"), vnb::ThrottleCurrentFromChar(id.manufacturerName[6]));
-    EXPECT_EQ(number(b + "throttle_temperature_c"), vnb::ThrottleTemperatureFromChar(id.manufacturerName[7]));
-    EXPECT_NEAR(number(b + "very_low_voltage_v"), vnb::VeryLowVoltageFromChar(id.manufacturerName[8]) / 100.0, 1e-6);
+    EXPECT_EQ(number(b + "throttle_current_limit_ma"),
+              vnb::ThrottleCurrentFromChar(id.manufacturerName[6]));
+    EXPECT_EQ(number(b + "throttle_temperature_c"),
+              vnb::ThrottleTemperatureFromChar(id.manufacturerName[7]));
+    EXPECT_NEAR(number(b + "very_low_voltage_v"),
+                vnb::VeryLowVoltageFromChar(id.manufacturerName[8]) / 100.0, 1e-6);
     for (std::size_t cell = 0; cell < id.seriesCells && cell < vnb::kCells; ++cell) {
-      EXPECT_EQ(number(b + "cell_voltage_mv." + std::to_string(cell + 1)), r.cellVoltage[cell]) << cell;
+      EXPECT_EQ(number(b + "cell_voltage_mv." + std::to_string(cell + 1)), r.cellVoltage[cell])
+          << cell;
     }
   }
   EXPECT_EQ(number("power_wiz.remaining_capacity_mah"), number("battery1.remaining_capacity_mah"));
@@ -253,12 +262,13 @@ TEST_F(CliTest, StatusCsvAndTextCarryTheJsonValuesAndTheHealthFileCounts) {
   ASSERT_EQ(names.size(), values.size());
   std::map<std::string, std::string> row;
   for (std::size_t i = 0; i < names.size(); ++i) row[names[i]] = values[i];
-  for (const char* path : {"ec.version", "battery1.voltage_mv", "battery2.cycle_count",
-                           "battery1.temperature_c", "battery1.cell_voltage_mv.2",
-                           "battery1.health.threshold", "power_wiz.s3.watt_mw"}) {
+  for (const char* path :
+       {"ec.version", "battery1.voltage_mv", "battery2.cycle_count", "battery1.temperature_c",
+        "battery1.cell_voltage_mv.2", "battery1.health.threshold", "power_wiz.s3.watt_mw"}) {
     const Json* node = parsed->At(path);
     ASSERT_NE(node, nullptr) << path;
-    EXPECT_EQ(row[path], node->text.empty() ? std::to_string(static_cast<long>(node->number)) : node->text)
+    EXPECT_EQ(row[path],
+              node->text.empty() ? std::to_string(static_cast<long>(node->number)) : node->text)
         << path;
   }
   EXPECT_NE(text.out.find("Voltage (mV): " + row["battery1.voltage_mv"] + "\n"), std::string::npos);
@@ -321,11 +331,16 @@ TEST_F(CliTest, CsvLogHasItsHeaderOnceAndTheRecordsValues) {
     ASSERT_EQ(f.size(), header.size()) << lines[i];
     EXPECT_EQ(f[0], expectedSample[i - 1]);
     EXPECT_EQ(f[1], "2025-03-15T09:05:07");
-    const std::vector<std::string> battery1 = {
-        "1", std::to_string(b.relativeStateOfCharge), std::to_string(b.voltage),
-        std::to_string(b.current), "", std::to_string(b.chargingVoltage),
-        std::to_string(b.chargingCurrent), std::to_string(b.remainingCapacity),
-        std::to_string(b.fullChargeCapacity), std::to_string(b.cycleCount)};
+    const std::vector<std::string> battery1 = {"1",
+                                               std::to_string(b.relativeStateOfCharge),
+                                               std::to_string(b.voltage),
+                                               std::to_string(b.current),
+                                               "",
+                                               std::to_string(b.chargingVoltage),
+                                               std::to_string(b.chargingCurrent),
+                                               std::to_string(b.remainingCapacity),
+                                               std::to_string(b.fullChargeCapacity),
+                                               std::to_string(b.cycleCount)};
     for (std::size_t column = 0; column < battery1.size(); ++column) {
       if (column == 4) {
         EXPECT_NEAR(std::stod(f[2 + column]), b.temperature, 0.051);
@@ -452,7 +467,8 @@ TEST_F(CliTest, EcDiffListsExactlyTheBytesThatDiffer) {
   WriteAll("bad.txt", "0000: 01 zz\n");
   const Result bad = Run({"ec", "diff", "text.txt", "bad.txt"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "packwatch-cli: \"bad.txt\" is not a dump: line 1 has a cell that is not a byte\n");
+  EXPECT_EQ(bad.err,
+            "packwatch-cli: \"bad.txt\" is not a dump: line 1 has a cell that is not a byte\n");
 }
 
 TEST_F(CliTest, EcWatchMarksExactlyTheBytesVnbctlChangedAndHowRecently) {
@@ -478,7 +494,8 @@ TEST_F(CliTest, EcWatchMarksExactlyTheBytesVnbctlChangedAndHowRecently) {
     std::string marks;
     for (int row = 0; row < 2; ++row) {
       const std::string& line = lines[static_cast<std::size_t>(page * 4 + 1 + row)];
-      for (int column = 0; column < 16; ++column) marks += line[static_cast<std::size_t>(5 + column * 4 + 3)];
+      for (int column = 0; column < 16; ++column)
+        marks += line[static_cast<std::size_t>(5 + column * 4 + 3)];
     }
     return marks;
   };
@@ -525,16 +542,23 @@ TEST_F(CliTest, HealthSaysWhatEachLineWouldMatch) {
   ASSERT_EQ(result.status, 0) << result.err;
   const std::vector<std::string> lines = SplitLines(result.out);
   const std::vector<std::string> expected = {
-      "line 1: chemistry[0],L,500 -> packs whose device chemistry starts with \"L\" (battery 1 only): PASS above 500 cycles",
-      "line 2: chemistry[0], L,400 -> never matches: a chemistry value must be one character (\" L\" has 2)",
-      "line 3: devicename,PK-01,0 -> the pack whose device name is \"PK-01\" (battery 1 only): PASS above 0 cycles",
+      "line 1: chemistry[0],L,500 -> packs whose device chemistry starts with \"L\" (battery 1 "
+      "only): PASS above 500 cycles",
+      "line 2: chemistry[0], L,400 -> never matches: a chemistry value must be one character (\" "
+      "L\" has 2)",
+      "line 3: devicename,PK-01,0 -> the pack whose device name is \"PK-01\" (battery 1 only): "
+      "PASS above 0 cycles",
       "line 4: chemistry[0],L,600 -> never used: line 1 matches the same packs first",
       "line 5: model,X,1 -> never matches: unknown key \"model\" (chemistry[0] or devicename)",
-      "line 6: fewer than two fields -> loading stops here; the program reports \"The parameter is incorrect.\" and ignores the rest of the file",
+      "line 6: fewer than two fields -> loading stops here; the program reports \"The parameter is "
+      "incorrect.\" and ignores the rest of the file",
   };
   ASSERT_EQ(lines.size(), expected.size() + 1) << result.out;
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]);
-  EXPECT_EQ(lines.back().rfind("Packs that match no line, and battery 2 always, use the default: PASS above 300", 0), 0u);
+  EXPECT_EQ(
+      lines.back().rfind(
+          "Packs that match no line, and battery 2 always, use the default: PASS above 300", 0),
+      0u);
 
   const Result missing = Run({"health", "nothing.txt"});
   EXPECT_EQ(missing.status, 1);
@@ -553,19 +577,25 @@ TEST_F(CliTest, BadUsageGivesStatusTwoAndOneClearLineWithoutTouchingTheEc) {
       {{"stats"}, "packwatch-cli: unknown command \"stats\" (try packwatch-cli --help)"},
       {{"status", "--xml"}, "packwatch-cli status: unknown option \"--xml\""},
       {{"status", "--json", "--csv"}, "packwatch-cli status: --json and --csv exclude each other"},
-      {{"log", "--interval", "fast"}, "packwatch-cli log: --interval takes seconds from 0 to 86400, not \"fast\""},
-      {{"log", "--count", "0"}, "packwatch-cli log: --count takes a whole number from 1, not \"0\""},
+      {{"log", "--interval", "fast"},
+       "packwatch-cli log: --interval takes seconds from 0 to 86400, not \"fast\""},
+      {{"log", "--count", "0"},
+       "packwatch-cli log: --count takes a whole number from 1, not \"0\""},
       {{"log", "--count"}, "packwatch-cli log: --count needs a value"},
-      {{"log", "a.log", "b.log"}, "packwatch-cli log: unexpected argument \"b.log\": log [--interval S] [--count N] [--csv|--fixed] [FILE]"},
+      {{"log", "a.log", "b.log"},
+       "packwatch-cli log: unexpected argument \"b.log\": log [--interval S] [--count N] "
+       "[--csv|--fixed] [FILE]"},
       {{"report", "a", "b"}, "packwatch-cli report: unexpected argument \"b\": report [FILE]"},
       {{"ec"}, "packwatch-cli ec: missing argument: ec read|write|dump|watch|diff ..."},
-      {{"ec", "peek", "1"}, "packwatch-cli ec: unknown ec command \"peek\" (read, write, dump, watch or diff)"},
+      {{"ec", "peek", "1"},
+       "packwatch-cli ec: unknown ec command \"peek\" (read, write, dump, watch or diff)"},
       {{"ec", "read"}, "packwatch-cli ec: missing argument: ec read ADDR"},
       {{"ec", "read", "FFFFF"}, "packwatch-cli ec: Address Over 0xFFFF !!"},
       {{"ec", "read", "123456789ABCDEF0123"}, "packwatch-cli ec: Address Over 0xFFFF !!"},
       {{"ec", "write", "0x700", "100"}, "packwatch-cli ec: Value Over 0xFF !!"},
       {{"ec", "dump", "0x20", "0x10"}, "packwatch-cli ec: FROM is above TO"},
-      {{"ec", "watch", "0", "1", "--interval", "-1"}, "packwatch-cli ec: --interval takes seconds from 0 to 86400, not \"-1\""},
+      {{"ec", "watch", "0", "1", "--interval", "-1"},
+       "packwatch-cli ec: --interval takes seconds from 0 to 86400, not \"-1\""},
       {{"health"}, "packwatch-cli health: missing argument: health FILE"},
   };
   for (const auto& c : cases) {
@@ -601,7 +631,9 @@ TEST_F(CliTest, UnreachableEcAndFailedChecksGiveStatusOneWithTheProgramsTexts) {
   const Result badVersion = Run({"ec", "read", "0x700"});
   EXPECT_EQ(badVersion.status, 1);
   EXPECT_EQ(badVersion.out, "");
-  EXPECT_EQ(badVersion.err, "This is not Norvane OEM model.\nError code = [NVAP3\x1B" "05]\n");
+  EXPECT_EQ(badVersion.err,
+            "This is not Norvane OEM model.\nError code = [NVAP3\x1B"
+            "05]\n");
   // Each failed start-up shut down in order: no copy is left.
   EXPECT_TRUE(std::filesystem::is_empty(os::TemporaryFilesDirectory()));
 }

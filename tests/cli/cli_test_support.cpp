@@ -136,7 +136,8 @@ bool CliTest::Vnbctl(const std::vector<std::string>& args) {
   const int pid = Spawn(std::string(PACKWATCH_BIN_DIR) + "/vnbctl", args, null, null);
   close(null);
   int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 CliTest::Observed CliTest::Observe() {

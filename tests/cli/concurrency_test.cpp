@@ -38,15 +38,17 @@ TEST_F(CliTest, CliAndProgramTogetherNeverTearAnSmbusSequence) {
       const bool whole = b.averageCurrent == r.averageCurrent &&
                          b.absoluteStateOfCharge == r.absoluteStateOfCharge &&
                          b.runTimeToEmpty == r.runTimeToEmpty && b.maxError == r.maxError &&
-                         b.cellVoltage[0] == r.cellVoltage[0] && b.cellVoltage[1] == r.cellVoltage[1] &&
+                         b.cellVoltage[0] == r.cellVoltage[0] &&
+                         b.cellVoltage[1] == r.cellVoltage[1] &&
                          b.cellVoltage[2] == r.cellVoltage[2];
       if (!whole && ++torn == 1) {
-        ADD_FAILURE() << "first torn refresh: average current " << b.averageCurrent << " (" << r.averageCurrent
-                      << "), absolute charge " << int{b.absoluteStateOfCharge} << " (" << int{r.absoluteStateOfCharge}
-                      << "), run time " << b.runTimeToEmpty << " (" << r.runTimeToEmpty << "), max error "
-                      << int{b.maxError} << " (" << int{r.maxError} << "), cells " << b.cellVoltage[0] << " "
-                      << b.cellVoltage[1] << " " << b.cellVoltage[2] << " (" << r.cellVoltage[0] << " "
-                      << r.cellVoltage[1] << " " << r.cellVoltage[2] << ")";
+        ADD_FAILURE() << "first torn refresh: average current " << b.averageCurrent << " ("
+                      << r.averageCurrent << "), absolute charge " << int{b.absoluteStateOfCharge}
+                      << " (" << int{r.absoluteStateOfCharge} << "), run time " << b.runTimeToEmpty
+                      << " (" << r.runTimeToEmpty << "), max error " << int{b.maxError} << " ("
+                      << int{r.maxError} << "), cells " << b.cellVoltage[0] << " "
+                      << b.cellVoltage[1] << " " << b.cellVoltage[2] << " (" << r.cellVoltage[0]
+                      << " " << r.cellVoltage[1] << " " << r.cellVoltage[2] << ")";
       }
     }
     EXPECT_EQ(torn, 0) << "of " << kRefreshes << " refreshes";

@@ -56,7 +56,9 @@ class JsonParser {
   explicit JsonParser(std::string_view text) : s_(text) {}
 
   void Space() {
-    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t')) ++at_;
+    while (at_ < s_.size() &&
+           (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\r' || s_[at_] == '\t'))
+      ++at_;
   }
   bool Eat(char c) {
     Space();
@@ -136,7 +138,9 @@ class JsonParser {
       v.type = Json::Type::kNull;
     } else {
       const std::size_t start = at_;
-      while (at_ < s_.size() && std::string_view("+-0123456789.eE").find(s_[at_]) != std::string_view::npos) ++at_;
+      while (at_ < s_.size() &&
+             std::string_view("+-0123456789.eE").find(s_[at_]) != std::string_view::npos)
+        ++at_;
       if (at_ == start) return std::nullopt;
       v.type = Json::Type::kNumber;
       v.text = std::string(s_.substr(start, at_ - start));

@@ -7,7 +7,7 @@
 #include "battery/battery_i2c_func.h"
 #include "hw/ec_basic_i2c.h"
 #include "os/named_object.h"
-#include "tests/os/scoped_folders.h"
+#include "tests/support/scoped_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +36,14 @@ struct OverlapProbe {
 class ProbeBattery final : public battery::BatteryI2CFunc {
  public:
   explicit ProbeBattery(OverlapProbe& probe) : probe_(probe) {}
-  std::uint16_t GetVoltage(std::uint8_t) override { probe_.Enter(); return 11000; }
-  std::uint16_t GetS3Voltage() override { probe_.Enter(); return 12000; }
+  std::uint16_t GetVoltage(std::uint8_t) override {
+    probe_.Enter();
+    return 11000;
+  }
+  std::uint16_t GetS3Voltage() override {
+    probe_.Enter();
+    return 12000;
+  }
 
  private:
   OverlapProbe& probe_;
@@ -46,7 +52,10 @@ class ProbeBattery final : public battery::BatteryI2CFunc {
 class ProbeEc final : public hw::EcBasicI2c {
  public:
   explicit ProbeEc(OverlapProbe& probe) : probe_(probe) {}
-  std::uint8_t ReadByte(std::uint16_t) override { probe_.Enter(); return 0x5A; }
+  std::uint8_t ReadByte(std::uint16_t) override {
+    probe_.Enter();
+    return 0x5A;
+  }
   void WriteByte(std::uint16_t, std::uint8_t) override { probe_.Enter(); }
 
  private:
