@@ -101,12 +101,15 @@ void MachineHistory::Add(double seconds, const Reading& reading, bool disturbed)
   while (!entries_.empty() && entries_.front().seconds < seconds - keep_) entries_.pop_front();
 }
 
-MachineHistory::Agreement MachineHistory::Judge(double now, const Reading& record,
-                                                double window) const {
+MachineHistory::Agreement MachineHistory::Judge(double now, const Reading& record, double window,
+                                                double maxGap) const {
   Agreement agreement;
   if (entries_.empty() || entries_.front().seconds > now - window) return agreement;
+  double previous = entries_.front().seconds;
   for (const Entry& e : entries_) {
-    if (e.disturbed && e.seconds >= now - window) return agreement;
+    if (e.seconds > now) break;
+    if (e.seconds >= now - window && (e.disturbed || e.seconds - previous > maxGap)) return agreement;
+    previous = e.seconds;
   }
   agreement.judged = true;
 

@@ -59,15 +59,16 @@ class MachineHistory {
 
   // How long ago (seconds before `now`) the machine last showed each of the record's values,
   // taking the oldest of the fields: the record's lag behind the machine. Nothing when a
-  // value was not seen in the kept history, or when a disturbed reading lies within
-  // `window` seconds before `now` (the comparison would mean nothing).
+  // value was not seen in the kept history. Not judged when a disturbed reading lies within
+  // `window` seconds before `now`, or when two readings there lie more than `maxGap` apart
+  // (the watcher was held up and may have missed a value the program saw).
   struct Agreement {
     bool judged = false;     // false: skipped (disturbed, or too little history)
     bool agreed = false;     // every value was seen within the history
     double lag = 0.0;        // seconds; meaningful when agreed
     std::string disagreement;  // the first field that was not seen
   };
-  Agreement Judge(double now, const Reading& record, double window) const;
+  Agreement Judge(double now, const Reading& record, double window, double maxGap = 1e9) const;
 
  private:
   struct Entry {

@@ -139,6 +139,9 @@ TEST(SoakAgreement, PackValuesCountOnlyWhileThePackWasThereAndFaultsSuspendJudgi
   history.Add(2.5, Pack(0, false), true);
   EXPECT_FALSE(history.Judge(2.6, Pack(0, false), 1.0).judged) << "a bus fault within the window";
   EXPECT_FALSE(soak::MachineHistory(3.0).Judge(1.0, Pack(1), 1.0).judged) << "no history";
+  // Readings too far apart within the window: a value may have come and gone unseen.
+  EXPECT_TRUE(history.Judge(2.0, Pack(0, false), 1.5, 1.0).judged);
+  EXPECT_FALSE(history.Judge(2.0, Pack(0, false), 1.5, 0.5).judged);
 }
 
 }  // namespace

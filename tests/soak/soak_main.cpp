@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -138,6 +139,15 @@ class SoakPrompts final : public gui::IPrompts {
   std::map<std::string, int> boxes_;
 };
 
+// Seconds this thread has spent runnable but waiting for a processor.
+double RunQueueSeconds() {
+  std::ifstream schedstat("/proc/thread-self/schedstat");
+  unsigned long long running = 0;
+  unsigned long long waiting = 0;
+  schedstat >> running >> waiting;
+  return static_cast<double>(waiting) / 1e9;
+}
+
 double ResidentMiB() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0;
@@ -231,7 +241,8 @@ class Watcher {
                                     record[i].relativeStateOfCharge, record[i].remainingCapacity,
                                     record[i].serialNumber, record[i].acPresent,
                                     !record[i].identityUnavailable};
-          const auto agreement = history[i].Judge(now, shown, kAgreementWindow);
+          // The model steps at most every 50 ms: readings further apart may miss a value.
+          const auto agreement = history[i].Judge(now, shown, kAgreementWindow, 0.045);
           if (!agreement.judged) {
             ++figures_.skippedChecks;
             continue;
@@ -338,22 +349,31 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   Watcher watcher(*machine, window->session().batteryInfo, window->session().i2cMode != 0, start);
 
-  // The longest gap between two beats, when it ended and the script's action before it.
+  // The longest gap between two beats, when it ended and the script's action before it. On a
+  // shared machine a gap may be the thread waiting for a processor rather than the program
+  // blocking it: the time the thread spent runnable but waiting in the run queue
+  // (/proc/thread-self/schedstat) is taken off to see what the program itself blocked.
   std::string lastAction = "none";
   double longestBeatGap = 0.0;
-  double longestBeatGapAt = 0.0;
-  std::string longestBeatGapAfter;
+  double longestBlocked = 0.0;
+  double longestBlockedAt = 0.0;
+  std::string longestBlockedAfter;
   Clock::time_point previousBeat = Clock::now();
+  double previousQueued = RunQueueSeconds();
   QTimer heartbeat;
   QObject::connect(&heartbeat, &QTimer::timeout, [&] {
     watcher.Beat();
     const Clock::time_point now = Clock::now();
+    const double queued = RunQueueSeconds();
     const double gap = std::chrono::duration<double>(now - previousBeat).count();
+    const double blocked = gap - (queued - previousQueued);
     previousBeat = now;
-    if (gap > longestBeatGap) {
-      longestBeatGap = gap;
-      longestBeatGapAt = std::chrono::duration<double>(now - start).count();
-      longestBeatGapAfter = lastAction;
+    previousQueued = queued;
+    longestBeatGap = std::max(longestBeatGap, gap);
+    if (blocked > longestBlocked) {
+      longestBlocked = blocked;
+      longestBlockedAt = std::chrono::duration<double>(now - start).count();
+      longestBlockedAfter = lastAction;
     }
   });
   heartbeat.start(kHeartbeatMs);
@@ -407,6 +427,8 @@ int main(int argc, char** argv) {
   monitor->OnStartStop();
   const double samplingSeconds = std::chrono::duration<double>(Clock::now() - samplingStart).count();
   const int logCounter = monitor->logCounter();
+  // The monitor adds its period to its run time on every tick.
+  const long ticks = std::lround(static_cast<double>(monitor->runTime()) / 0.1);
   watcher.Stop();
   window->OnDestroy();
   window.reset();
@@ -431,11 +453,12 @@ int main(int argc, char** argv) {
   }
   pass = pass && reportsMissing == 0;
 
-  std::printf("  heartbeat: longest user-interface gap %.0f ms (limit %.0f ms) %s; between beats "
-              "%.0f ms at %.1f s, after \"%s\"\n",
-              figures.longestGap * 1000.0, kHeartbeatLimit * 1000.0,
-              verdict(figures.longestGap < kHeartbeatLimit), longestBeatGap * 1000.0,
-              longestBeatGapAt, longestBeatGapAfter.c_str());
+  std::printf("  heartbeat: user-interface thread blocked at most %.0f ms (limit %.0f ms) %s, at "
+              "%.1f s after \"%s\"; longest gap between beats %.0f ms (waiting for a processor "
+              "included; seen by the watcher %.0f ms)\n",
+              longestBlocked * 1000.0, kHeartbeatLimit * 1000.0,
+              verdict(longestBlocked < kHeartbeatLimit), longestBlockedAt,
+              longestBlockedAfter.c_str(), longestBeatGap * 1000.0, figures.longestGap * 1000.0);
 
   // Memory after warm-up: the last four fifths of the run, at least 30 s in.
   const double warmUp = std::max(30.0, runSeconds * 0.2);
@@ -452,15 +475,19 @@ int main(int argc, char** argv) {
   std::ifstream logFile(logPath, std::ios::binary);
   const std::string logBytes((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   const soak::LogVerdict log = soak::CheckLog(logBytes);
+  // One line per tick: the tick count comes from the monitor's single-precision run time, so
+  // it is exact to a few ticks in a long run.
   const double expectedLines = samplingSeconds / 0.1;
+  const bool onePerTick = std::labs(log.lines - ticks) <= std::max(2L, ticks / 500);
   const bool logOk = log.ok() && log.lines > 0 && log.firstCounter == 1 &&
-                     log.lastCounter == logCounter - 1 && static_cast<double>(log.lines) / expectedLines > 0.9;
-  std::printf("  log: %ld lines, counters 1..%ld (monitor at %d), %.3f lines per 0.1 s of sampling %s\n",
-              log.lines, log.lastCounter, logCounter - 1, static_cast<double>(log.lines) / expectedLines,
-              verdict(logOk));
+                     log.lastCounter == logCounter - 1 && onePerTick;
+  std::printf("  log: %ld lines for %ld ticks, counters 1..%ld (monitor at %d), all whole and in order "
+              "%s; %.3f ticks per 0.1 s of wall time\n",
+              log.lines, ticks, log.lastCounter, logCounter - 1, verdict(logOk),
+              static_cast<double>(log.lines) / expectedLines);
   for (const std::string& f : log.faults) std::printf("    %s\n", f.c_str());
 
-  std::printf("  records: %ld checks against the machine (%ld skipped during bus faults), "
+  std::printf("  records: %ld checks against the machine (%ld skipped: bus faults, or the watcher held up), "
               "%ld disagreements, longest lag %.0f ms (limit %.0f ms) %s\n",
               figures.agreementChecks, figures.skippedChecks, figures.disagreements,
               figures.longestLag * 1000.0, kAgreementWindow * 1000.0,
