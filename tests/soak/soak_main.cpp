@@ -178,7 +178,9 @@ class Watcher {
     double longestGap = 0.0;  // seconds without a heartbeat
     long agreementChecks = 0;
     long skippedChecks = 0;
-    long disagreements = 0;
+    long transientDisagreements = 0;  // checks that disagreed, set right within a refresh or not
+    double longestDisagreement = 0.0;   // seconds a disagreement lasted
+    long disagreements = 0;             // checks inside a disagreement older than one refresh
     double longestLag = 0.0;
     std::vector<std::string> firstDisagreements;
     std::vector<soak::Sample> memory;  // MiB over seconds
@@ -249,7 +251,17 @@ class Watcher {
           }
           ++figures_.agreementChecks;
           figures_.longestLag = std::max(figures_.longestLag, agreement.agreed ? agreement.lag : 0.0);
-          if (!agreement.agreed || agreement.lag > kAgreementWindow) {
+          // A refresh may read what the EC showed between two of the watcher's readings (the
+          // EC's own copy of a pack just inserted, say); the next refresh must set it right.
+          // A disagreement that outlasts one refresh is a fault.
+          if (agreement.agreed && agreement.lag <= kAgreementWindow) {
+            streakStart_[i] = -1.0;
+          } else {
+            ++figures_.transientDisagreements;
+            if (streakStart_[i] < 0.0) streakStart_[i] = now;
+            const double streak = now - streakStart_[i];
+            figures_.longestDisagreement = std::max(figures_.longestDisagreement, streak);
+            if (streak <= kAgreementWindow) continue;
             ++figures_.disagreements;
             if (figures_.firstDisagreements.size() < 5) {
               char line[160];
@@ -272,6 +284,7 @@ class Watcher {
   interp::BatteryRecord* records_;
   bool i2c_;
   Clock::time_point start_;
+  double streakStart_[2] = {-1.0, -1.0};  // watcher thread: when a disagreement began
   std::atomic<bool> stop_{false};
   std::atomic<std::int64_t> lastBeatNs_{0};
   std::mutex mutex_;
@@ -488,10 +501,11 @@ int main(int argc, char** argv) {
   for (const std::string& f : log.faults) std::printf("    %s\n", f.c_str());
 
   std::printf("  records: %ld checks against the machine (%ld skipped: bus faults, or the watcher held up), "
-              "%ld disagreements, longest lag %.0f ms (limit %.0f ms) %s\n",
-              figures.agreementChecks, figures.skippedChecks, figures.disagreements,
-              figures.longestLag * 1000.0, kAgreementWindow * 1000.0,
-              verdict(figures.disagreements == 0 && figures.agreementChecks > 0));
+              "longest lag %.0f ms; %ld checks disagreed, the longest disagreement lasted %.0f ms "
+              "(limit %.0f ms) %s\n",
+              figures.agreementChecks, figures.skippedChecks, figures.longestLag * 1000.0,
+              figures.transientDisagreements, figures.longestDisagreement * 1000.0,
+              kAgreementWindow * 1000.0, verdict(figures.disagreements == 0 && figures.agreementChecks > 0));
   for (const std::string& d : figures.firstDisagreements) std::printf("    %s\n", d.c_str());
 
   // Exit: no written library copy may stay behind in the temporary-files directory. The C

@@ -1,0 +1,150 @@
+// The program at rest on the offscreen platform against a private virtual notebook in real
+// time: both panels shown (two-battery view), the status bar, Power Wiz open and the monitor
+// sampling every 0.1 s with its log ticked. Over a measured stretch of running:
+//
+// - main_ms_per_tick: CPU time of the user-interface thread per 500 ms tick (everything it
+//   does in that time: the tick, the panels' redraws, Power Wiz, five monitor samples and
+//   their log lines). Target: under 1 ms.
+// - idle_cpu_percent: CPU time of the whole process (both threads) per wall time, in percent of
+//   one core. Target: under 1 %.
+
+// The virtual notebook's headers come before any Qt header: Qt defines "slots" as a keyword.
+#include "vnb/com/hotkey_device.h"
+#include "vnb/machine/machine.h"
+#include "vnb/machine/segment.h"
+
+#include "app/packwatch_dlg.h"
+#include "gui/prompts.h"
+#include "hw/library_binding.h"
+#include "monitor/monitor_window.h"
+#include "os/object_service.h"
+#include "resources/resource_table.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SilentPrompts final : public gui::IPrompts {
+ public:
+  void MessageBox(QWidget*, const QString&, const QString&, gui::BoxIcon) override {}
+  std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+    return std::nullopt;
+  }
+  void DismissAll() override {}
+};
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void RunFor(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void BM_ProgramAtRest(benchmark::State& state) {
+  const int seconds = static_cast<int>(state.range(0));
+  std::string error;
+  auto machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
+  if (machine == nullptr || !machine->SelectProfile("window-wmi", &error) || !machine->SetSpeed(1.0, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  SilentPrompts prompts;
+  gui::ScopedPrompts scoped(prompts);
+  auto window = std::make_unique<app::CPackwatchDlg>();
+  if (!window->OnInitDialog()) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  window->show();
+  window->OnToggleBatteryCount();
+  window->OnShowPowerWiz();
+  window->OnShowMonitor();
+  monitor::CMonitor* monitor = window->monitorWindow();
+  monitor->Edit(1080)->setText(QStringLiteral("1"));  // tenths of a second
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+  QCoreApplication::sendEvent(monitor->Edit(1080), &focusOut);
+  monitor->Check(1085)->setChecked(true);
+  monitor->OnStartStop();
+  if (!monitor->logOpen() || monitor->timerInterval() != 100) {
+    state.SkipWithError("the monitor did not start logging every 0.1 s");
+    return;
+  }
+  RunFor(3000);  // settle: first refreshes, names, first paints
+
+  for (auto _ : state) {
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double mainStart = ThreadCpuSeconds();
+    const double processStart = ProcessCpuSeconds();
+    RunFor(seconds * 1000);
+    const double main = ThreadCpuSeconds() - mainStart;
+    const double process = ProcessCpuSeconds() - processStart;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    state.SetIterationTime(wall);
+    state.counters["main_ms_per_tick"] = main * 1000.0 / (wall / 0.5);
+    state.counters["idle_cpu_percent"] = process / wall * 100.0;
+    state.counters["worker_and_rest_ms_per_tick"] = (process - main) * 1000.0 / (wall / 0.5);
+  }
+  monitor->OnStartStop();
+  window->OnDestroy();
+}
+BENCHMARK(BM_ProgramAtRest)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The process's own folders and machine.
+  const fs::path base = fs::temp_directory_path() / ("packwatch-program-bench-" + std::to_string(getpid()));
+  for (const char* sub : {"cwd", "tmp", "run", "home"}) fs::create_directories(base / sub);
+  fs::permissions(base / "run", fs::perms::owner_all);
+  fs::current_path(base / "cwd");
+  setenv("TMPDIR", (base / "tmp").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+  setenv("HOME", (base / "home").c_str(), 1);
+  const std::string name = "packwatch-program-bench-" + std::to_string(getpid());
+  setenv("PACKWATCH_VNB", name.c_str(), 1);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  hw::SetResourceFinder(resources::FindResource);
+  os::SetObjectProvider(vnb::HotKeyDeviceProvider());
+  int status = 0;
+  {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Packwatch"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
+  vnb::Segment::Remove("/" + name);
+  fs::current_path(fs::temp_directory_path());
+  std::error_code ignored;
+  fs::remove_all(base, ignored);
+  return status;
+}

@@ -1,0 +1,207 @@
+// One timer tick's refresh of both batteries, from RequestRefresh until the worker reported
+// battery 2, against a private virtual notebook running in real time through the real carried
+// libraries. Each figure is a ratio or a target measured in this run:
+//
+// - RefreshAgainstFloor/<profile>: the median refresh against its physical floor, the 5 ms
+//   SMBus pauses the profile requires (counted in this run and checked against the address
+//   tables: 10 on a steady refresh, 13 on the refresh after a pack was attached). Target: a
+//   median of at most 1.02 x the floor. The pauses go to the product's own clock; a counting
+//   wrapper only adds them up.
+// - StuckSmbus/<profile>: the same with the EC's SMBus controller hung (busy byte stuck).
+//   Target: under 500 ms, within one 500 ms tick.
+// - OwnTime/<profile>: the paths without pauses (mailbox, I2C): all of it is our own time and
+//   the machine's. Target: under 1 ms.
+#include "battery/smbus_clock.h"
+#include "hw/library_binding.h"
+#include "os/object_service.h"
+#include "resources/resource_table.h"
+#include "session/program_session.h"
+#include "vnb/com/hotkey_device.h"
+#include "vnb/machine/machine.h"
+#include "vnb/machine/segment.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The product's clock, counted.
+class CountingClock final : public battery::SmbusClock {
+ public:
+  void Sleep(std::chrono::microseconds duration) override {
+    if (duration == std::chrono::milliseconds(5)) pauses_.fetch_add(1);
+    battery::SystemSmbusClock().Sleep(duration);
+  }
+  Clock::time_point Now() override { return battery::SystemSmbusClock().Now(); }
+  long TakePauses() { return pauses_.exchange(0); }
+
+ private:
+  std::atomic<long> pauses_{0};
+};
+
+class WaitingHost final : public session::ISessionHost {
+ public:
+  void BatteryRefreshed(int index) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (index == 1) ++pairs_;
+    done_.notify_all();
+  }
+  void ShowMessage(std::wstring, std::wstring, bool) override {}
+  void ReleaseWaitingMessages() override {}
+  long Pairs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pairs_;
+  }
+  void WaitForPair(long count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pairs_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_;
+  long pairs_ = 0;
+};
+
+// The process's own machine and folders.
+struct PrivateMachine {
+  PrivateMachine() {
+    base = std::filesystem::temp_directory_path() / ("packwatch-refresh-bench-" + std::to_string(getpid()));
+    for (const char* sub : {"cwd", "tmp", "run"}) std::filesystem::create_directories(base / sub);
+    std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
+    std::filesystem::current_path(base / "cwd");
+    setenv("TMPDIR", (base / "tmp").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
+    name = "packwatch-refresh-bench-" + std::to_string(getpid());
+    setenv("PACKWATCH_VNB", name.c_str(), 1);
+    hw::SetResourceFinder(resources::FindResource);
+    os::SetObjectProvider(vnb::HotKeyDeviceProvider());
+    std::string error;
+    machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
+    if (machine == nullptr) std::abort();
+  }
+  ~PrivateMachine() {
+    machine.reset();
+    vnb::Segment::Remove("/" + name);
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
+  }
+  std::filesystem::path base;
+  std::string name;
+  std::unique_ptr<vnb::Machine> machine;
+};
+
+PrivateMachine& Machine() {
+  static PrivateMachine machine;
+  return machine;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
+}
+
+enum class Kind { kFloor, kStuck, kOwnTime };
+
+void Refresh(benchmark::State& state, const char* profile, Kind kind) {
+  PrivateMachine& m = Machine();
+  std::string error;
+  if (!m.machine->SelectProfile(profile, &error) || !m.machine->SetSpeed(1.0, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  CountingClock clock;
+  WaitingHost host;
+  session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &clock});
+  if (!program.AcquireSingleInstance() || !program.ProbeBackends() || !program.StartWorker() ||
+      !program.CheckEcIdentity().valid) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  program.InitThrottleSetPoints(0);
+  program.InitThrottleSetPoints(1);
+  auto refresh = [&] {
+    const long next = host.Pairs() + 1;
+    const Clock::time_point start = Clock::now();
+    program.RequestRefresh();
+    host.WaitForPair(next);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
+  // The first refresh reads the names as well.
+  refresh();
+  clock.TakePauses();
+
+  // The refresh after a pack was attached reads its names again.
+  long attachPauses = 0;
+  if (kind == Kind::kFloor && m.machine->SetBattery(1, false, &error)) {
+    refresh();
+    clock.TakePauses();
+    m.machine->SetBattery(1, true, &error);
+    refresh();
+    attachPauses = clock.TakePauses();
+  }
+  if (kind == Kind::kStuck) m.machine->SetFault("smbus-stuck", true, &error);
+
+  std::vector<double> times;
+  long minPauses = 1L << 30;
+  long maxPauses = 0;
+  for (auto _ : state) {
+    const double ms = refresh();
+    const long pauses = clock.TakePauses();
+    minPauses = std::min(minPauses, pauses);
+    maxPauses = std::max(maxPauses, pauses);
+    times.push_back(ms);
+    state.SetIterationTime(ms / 1000.0);
+  }
+  if (kind == Kind::kStuck) m.machine->SetFault("smbus-stuck", false, &error);
+  program.StopWorker();
+
+  const double median = Median(times);
+  state.counters["median_ms"] = median;
+  state.counters["pauses"] = static_cast<double>(maxPauses);
+  if (minPauses != maxPauses) state.counters["pauses_varied_from"] = static_cast<double>(minPauses);
+  if (kind == Kind::kFloor) {
+    const double floor = 5.0 * static_cast<double>(maxPauses);
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = floor > 0.0 ? median / floor : 0.0;
+    state.counters["attach_pauses"] = static_cast<double>(attachPauses);
+  }
+}
+
+void Floor(benchmark::State& state, const char* profile) { Refresh(state, profile, Kind::kFloor); }
+void Stuck(benchmark::State& state, const char* profile) { Refresh(state, profile, Kind::kStuck); }
+void OwnTime(benchmark::State& state, const char* profile) { Refresh(state, profile, Kind::kOwnTime); }
+
+#define REFRESH_BENCH(fn, profile, iterations)                                            \
+  BENCHMARK_CAPTURE(fn, profile, #profile)->UseManualTime()->Iterations(iterations)->Unit( \
+      benchmark::kMillisecond)
+
+REFRESH_BENCH(Floor, window-wmi, 40);
+REFRESH_BENCH(Floor, window-com, 40);
+REFRESH_BENCH(Floor, window-noacpi, 40);
+REFRESH_BENCH(Floor, alt-sl, 40);
+REFRESH_BENCH(Floor, alt-kl, 40);
+REFRESH_BENCH(Floor, one-battery, 40);
+REFRESH_BENCH(Stuck, alt-sl, 10);
+REFRESH_BENCH(Stuck, alt-kl, 10);
+REFRESH_BENCH(OwnTime, mailbox, 200);
+REFRESH_BENCH(OwnTime, i2c, 200);
+REFRESH_BENCH(OwnTime, i2c-pci, 200);
+
+}  // namespace
