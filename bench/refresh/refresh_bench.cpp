@@ -147,12 +147,13 @@ void Refresh(benchmark::State& state, const char* profile, Kind kind) {
   refresh();
   clock.TakePauses();
 
-  // The refresh after a pack was attached reads its names again.
+  // The refresh after a pack was attached reads its names again (battery 1: its Smart Battery
+  // values go over the EC's SMBus on every third-window profile).
   long attachPauses = 0;
-  if (kind == Kind::kFloor && m.machine->SetBattery(1, false, &error)) {
+  if (kind == Kind::kFloor && m.machine->SetBattery(0, false, &error)) {
     refresh();
     clock.TakePauses();
-    m.machine->SetBattery(1, true, &error);
+    m.machine->SetBattery(0, true, &error);
     refresh();
     attachPauses = clock.TakePauses();
   }
