@@ -7,7 +7,7 @@
 // samples resident memory. At the end it reads the log back, looks for library copies left
 // behind, prints the figures and exits non-zero when a check failed.
 //
-//   packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--keep]
+//   packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--only ACTION] [--keep]
 
 // The virtual notebook's headers come before any Qt header: Qt defines "slots" as a keyword.
 #include "vnb/com/hotkey_device.h"
@@ -69,6 +69,7 @@ struct Options {
   std::string profile = "alt-kl";
   double actionSeconds = 3.0;
   bool keep = false;
+  std::string only;  // run only the script's actions whose name contains this
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -83,6 +84,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.actionSeconds = std::atof(argv[++i]);
     } else if (arg == "--keep") {
       options.keep = true;
+    } else if (arg == "--only" && hasValue) {
+      options.only = argv[++i];
     } else {
       return false;
     }
@@ -308,7 +311,7 @@ std::vector<fs::path> FilesUnder(const fs::path& folder) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--keep]\n");
+    std::fprintf(stderr, "usage: packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--only ACTION] [--keep]\n");
     return 2;
   }
   const double runSeconds = options.minutes * 60.0;
@@ -405,7 +408,7 @@ int main(int argc, char** argv) {
     window->OnSaveReport();
     if (fs::file_size(reportPath, ignored) > 0) ++reportsSaved; else ++reportsMissing;
   };
-  const std::vector<std::pair<std::string, std::function<void()>>> script = {
+  std::vector<std::pair<std::string, std::function<void()>>> script = {
       {"pull pack 2", [&] { pack(1, false); }},
       {"AC off", [&] { machine->SetAc(false); }},
       {"switch view", [&] { window->OnToggleBatteryCount(); }},
@@ -421,9 +424,13 @@ int main(int argc, char** argv) {
       {"insert pack 1", [&] { pack(0, true); }},
       {"save report", saveReport},
   };
+  if (!options.only.empty()) {
+    std::erase_if(script, [&](const auto& action) { return action.first.find(options.only) == std::string::npos; });
+  }
   std::size_t nextAction = 0;
   QTimer actions;
   QObject::connect(&actions, &QTimer::timeout, [&] {
+    if (script.empty()) return;
     const auto& [name, act] = script[nextAction++ % script.size()];
     act();
     ++actionCounts[name];
