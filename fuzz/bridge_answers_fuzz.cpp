@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answer.result = input.Value<std::uint8_t>() & 1;
     answer.returned = input.Value<std::uint32_t>() % 2000;
     const auto length = input.Value<std::uint16_t>() % 1100;
-    for (int k = 0; k < length && !input.Empty(); ++k) answer.bytes.push_back(input.Value<std::uint8_t>());
+    for (int k = 0; k < length && !input.Empty(); ++k)
+      answer.bytes.push_back(input.Value<std::uint8_t>());
     ops.answers[id] = answer;
   }
 
@@ -90,9 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The path was inside the answer that was returned for this id.
     const bridge_test::QueryAnswer& answer = ops.answers.at(entry.idLow);
     FUZZ_CHECK(answer.result == 1);
-    const std::size_t returned = std::min<std::size_t>({answer.returned, answer.bytes.size(), 1036});
+    const std::size_t returned =
+        std::min<std::size_t>({answer.returned, answer.bytes.size(), 1036});
     const std::string path(entry.resourcePath);
-    const std::string seen(answer.bytes.begin(), answer.bytes.begin() + static_cast<long>(returned));
+    const std::string seen(answer.bytes.begin(),
+                           answer.bytes.begin() + static_cast<long>(returned));
     FUZZ_CHECK(length == 0 || seen.find(path) != std::string::npos);
   }
 
@@ -100,11 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto address = input.Value<std::uint32_t>();
   const std::uint32_t frameLength = input.Value<std::uint16_t>() % 300u;
   const std::uint32_t replyLength = input.Value<std::uint16_t>() % 300u;
-  const std::string selected(table.Empty() || (setup & 8) ? input.Field() : std::string_view(table[0].resourcePath));
+  const std::string selected(
+      table.Empty() || (setup & 8) ? input.Field() : std::string_view(table[0].resourcePath));
   FUZZ_CHECK(bridge.SetI2CDevice(selected.c_str(), address) == address);
   const std::size_t kept = std::strlen(bridge.DevicePath());
   // A NUL inside the selection ends it; at most 259 characters are kept.
-  FUZZ_CHECK(kept == std::min<std::size_t>(std::strlen(selected.c_str()), bridge::kPathCapacity - 1));
+  FUZZ_CHECK(kept ==
+             std::min<std::size_t>(std::strlen(selected.c_str()), bridge::kPathCapacity - 1));
   FUZZ_CHECK(selected.compare(0, kept, bridge.DevicePath()) == 0);
 
   // One exchange with caller buffers of exactly the given lengths.

@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#define FUZZ_CHECK(condition)                                                             \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)
 
 namespace fuzz {
@@ -44,9 +44,7 @@ class Input {
     return field;
   }
 
-  std::string_view Rest() const {
-    return {reinterpret_cast<const char*>(data_), size_};
-  }
+  std::string_view Rest() const { return {reinterpret_cast<const char*>(data_), size_}; }
   bool Empty() const { return size_ == 0; }
 
  private:

@@ -38,8 +38,11 @@ Decimal ReadDecimal(const Text& text) {
 template <typename Text>
 std::int32_t ReferenceDecimal(const Text& text) {
   const Decimal d = ReadDecimal(text);
-  if (d.huge) return d.negative ? std::numeric_limits<std::int32_t>::min() : std::numeric_limits<std::int32_t>::max();
-  const std::int64_t v = d.negative ? -static_cast<std::int64_t>(d.magnitude) : static_cast<std::int64_t>(d.magnitude);
+  if (d.huge)
+    return d.negative ? std::numeric_limits<std::int32_t>::min()
+                      : std::numeric_limits<std::int32_t>::max();
+  const std::int64_t v =
+      d.negative ? -static_cast<std::int64_t>(d.magnitude) : static_cast<std::int64_t>(d.magnitude);
   return static_cast<std::int32_t>(v < kInt32Min ? kInt32Min : v > kInt32Max ? kInt32Max : v);
 }
 
@@ -87,7 +90,8 @@ void CheckParsers(const Text& text) {
   bool fits = false;
   const std::uint32_t wrapped = ReferenceHex(text, &fits);
   FUZZ_CHECK(static_cast<std::uint32_t>(interp::ParseNumber(text, 16)) == wrapped);
-  FUZZ_CHECK(interp::ParseHexSaturating(text) == (fits ? wrapped : std::numeric_limits<std::uint32_t>::max()));
+  FUZZ_CHECK(interp::ParseHexSaturating(text) ==
+             (fits ? wrapped : std::numeric_limits<std::uint32_t>::max()));
   for (int radix : {0, 2, 8, 36, -16}) FUZZ_CHECK(interp::ParseNumber(text, radix) == 0);
 }
 

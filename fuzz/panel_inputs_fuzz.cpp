@@ -23,13 +23,17 @@ struct Exact {
 
 Exact HexText(const std::wstring& text) {
   Exact e;
-  std::size_t i = text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X') ? 2 : 0;
+  std::size_t i =
+      text.size() >= 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X') ? 2 : 0;
   for (; i < text.size(); ++i) {
     const wchar_t c = text[i];
     std::uint64_t digit = 0;
-    if (c >= L'0' && c <= L'9') digit = static_cast<std::uint64_t>(c - L'0');
-    else if (c >= L'a' && c <= L'f') digit = static_cast<std::uint64_t>(c - L'a' + 10);
-    else if (c >= L'A' && c <= L'F') digit = static_cast<std::uint64_t>(c - L'A' + 10);
+    if (c >= L'0' && c <= L'9')
+      digit = static_cast<std::uint64_t>(c - L'0');
+    else if (c >= L'a' && c <= L'f')
+      digit = static_cast<std::uint64_t>(c - L'a' + 10);
+    else if (c >= L'A' && c <= L'F')
+      digit = static_cast<std::uint64_t>(c - L'A' + 10);
     e.Push(16, digit);
   }
   return e;
@@ -68,7 +72,8 @@ void CheckThrottle(const std::wstring& text, bool on) {
   const Exact typed = DecimalText(text, &negative);
   const bool acceptable = !negative && !typed.tooBig && typed.value < 65535;
   const std::uint32_t milliamps = interp::ParseUnsignedDecimalSaturating(text);
-  const bool accepted = on ? record.RequestThrottleOn(milliamps) : record.RequestThrottleOff(milliamps);
+  const bool accepted =
+      on ? record.RequestThrottleOn(milliamps) : record.RequestThrottleOff(milliamps);
   FUZZ_CHECK(accepted == acceptable);
 
   const interp::BatteryInfo after = record.Snapshot();

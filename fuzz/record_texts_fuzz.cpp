@@ -49,7 +49,8 @@ interp::BatteryInfo RecordFrom(fuzz::Input& input) {
   for (auto& cell : info.cellVoltage) cell = input.Value<std::uint16_t>();
   info.throttleOnShown = input.Value<std::uint16_t>();
   info.veryLowVoltage = input.Value<float>();
-  info.packConfigText = interp::FormatPackConfigText(input.Value<std::uint16_t>(), input.Value<std::uint16_t>());
+  info.packConfigText =
+      interp::FormatPackConfigText(input.Value<std::uint16_t>(), input.Value<std::uint16_t>());
   // Battery texts: one character per byte, any byte.
   info.manufacturerName = fuzz::Widen(input.Field());
   info.deviceChemistry = fuzz::Widen(input.Field());
@@ -68,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::wstring text = interp::BuildIdentificationText(info);
     FUZZ_CHECK(info.manufacturerName.size() >= 9);
-    const std::wstring first = std::wstring(L"[") + info.manufacturerName[0] + L"][" +
-                               info.manufacturerName[1] + L"]";
+    const std::wstring first =
+        std::wstring(L"[") + info.manufacturerName[0] + L"][" + info.manufacturerName[1] + L"]";
     FUZZ_CHECK(Contains(text, first));
   } catch (const interp::InvalidArgument&) {
     FUZZ_CHECK(info.manufacturerName.size() < 9);
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const std::wstring text = interp::BuildChemistryText(info);
     FUZZ_CHECK(info.deviceChemistry.size() >= 3);
-    FUZZ_CHECK(Contains(text, std::wstring(L"Cell Chemistry\n[") + info.deviceChemistry[0] + L"] -> "));
+    FUZZ_CHECK(
+        Contains(text, std::wstring(L"Cell Chemistry\n[") + info.deviceChemistry[0] + L"] -> "));
   } catch (const interp::InvalidArgument&) {
     FUZZ_CHECK(info.deviceChemistry.size() < 3);
   }
@@ -87,17 +89,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The verdict and its text.
   const interp::BatteryHealthItem& row = interp::MatchHealthItem(info);
   FUZZ_CHECK(&row == &interp::DefaultHealthItem() ||
-             std::find(info.healthTable.begin(), info.healthTable.end(), row) != info.healthTable.end());
+             std::find(info.healthTable.begin(), info.healthTable.end(), row) !=
+                 info.healthTable.end());
   const std::wstring health = interp::GetHealthText(info);
   static const std::wstring kHealthTexts[] = {L"Battery is not attached", L"Charging Battery",
                                               L"Unsupport", L"FAIL", L"PASS"};
-  FUZZ_CHECK(std::find(std::begin(kHealthTexts), std::end(kHealthTexts), health) != std::end(kHealthTexts));
+  FUZZ_CHECK(std::find(std::begin(kHealthTexts), std::end(kHealthTexts), health) !=
+             std::end(kHealthTexts));
 
   // The report block carries the battery's texts as they are.
   const std::wstring block = interp::BuildBatteryReport(info);
   if (info.present) {
-    FUZZ_CHECK(Contains(block, L"\nManufacture Name : " + info.manufacturerName + L"\nSerial number : "));
-    FUZZ_CHECK(Contains(block, L"\nDevice Chemistry : " + info.deviceChemistry + L"\nDevice Name : "));
+    FUZZ_CHECK(
+        Contains(block, L"\nManufacture Name : " + info.manufacturerName + L"\nSerial number : "));
+    FUZZ_CHECK(
+        Contains(block, L"\nDevice Chemistry : " + info.deviceChemistry + L"\nDevice Name : "));
     FUZZ_CHECK(Contains(block, L"\nDevice Name : " + info.deviceName + L"\nStatus : "));
     FUZZ_CHECK(Contains(block, L"\nCell Voltage 4 : "));
   } else {
@@ -114,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring report = app::BuildReportText(block, block, wiz);
   FUZZ_CHECK(report.compare(0, block.size(), block) == 0);
   const std::string bytes = interp::EncodeFileText(report);
-  FUZZ_CHECK(bytes.size() == report.size() + static_cast<std::size_t>(std::count(report.begin(), report.end(), L'\n')));
+  FUZZ_CHECK(bytes.size() == report.size() + static_cast<std::size_t>(
+                                                 std::count(report.begin(), report.end(), L'\n')));
   return 0;
 }

@@ -44,7 +44,8 @@ namespace fs = std::filesystem;
 class SilentPrompts final : public gui::IPrompts {
  public:
   void MessageBox(QWidget*, const QString&, const QString&, gui::BoxIcon) override {}
-  std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  std::optional<QString> SaveFileName(QWidget*, const QString&, const QString&,
+                                      const QString&) override {
     return std::nullopt;
   }
   void DismissAll() override {}
@@ -59,7 +60,9 @@ double ThreadCpuSeconds() {
 double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& v) {
+    return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -73,7 +76,8 @@ void BM_ProgramAtRest(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
   std::string error;
   auto machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
-  if (machine == nullptr || !machine->SelectProfile("window-wmi", &error) || !machine->SetSpeed(1.0, &error)) {
+  if (machine == nullptr || !machine->SelectProfile("window-wmi", &error) ||
+      !machine->SetSpeed(1.0, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -107,7 +111,8 @@ void BM_ProgramAtRest(benchmark::State& state) {
     RunFor(seconds * 1000);
     const double main = ThreadCpuSeconds() - mainStart;
     const double process = ProcessCpuSeconds() - processStart;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     state.SetIterationTime(wall);
     state.counters["main_ms_per_tick"] = main * 1000.0 / (wall / 0.5);
     state.counters["idle_cpu_percent"] = process / wall * 100.0;
@@ -122,7 +127,8 @@ BENCHMARK(BM_ProgramAtRest)->Arg(20)->Iterations(1)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv) {
   // The process's own folders and machine.
-  const fs::path base = fs::temp_directory_path() / ("packwatch-program-bench-" + std::to_string(getpid()));
+  const fs::path base =
+      fs::temp_directory_path() / ("packwatch-program-bench-" + std::to_string(getpid()));
   for (const char* sub : {"cwd", "tmp", "run", "home"}) fs::create_directories(base / sub);
   fs::permissions(base / "run", fs::perms::owner_all);
   fs::current_path(base / "cwd");

@@ -79,7 +79,8 @@ class WaitingHost final : public session::ISessionHost {
 // The process's own machine and folders.
 struct PrivateMachine {
   PrivateMachine() {
-    base = std::filesystem::temp_directory_path() / ("packwatch-refresh-bench-" + std::to_string(getpid()));
+    base = std::filesystem::temp_directory_path() /
+           ("packwatch-refresh-bench-" + std::to_string(getpid()));
     for (const char* sub : {"cwd", "tmp", "run"}) std::filesystem::create_directories(base / sub);
     std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
     std::filesystem::current_path(base / "cwd");
@@ -187,22 +188,26 @@ void Refresh(benchmark::State& state, const char* profile, Kind kind) {
 
 void Floor(benchmark::State& state, const char* profile) { Refresh(state, profile, Kind::kFloor); }
 void Stuck(benchmark::State& state, const char* profile) { Refresh(state, profile, Kind::kStuck); }
-void OwnTime(benchmark::State& state, const char* profile) { Refresh(state, profile, Kind::kOwnTime); }
+void OwnTime(benchmark::State& state, const char* profile) {
+  Refresh(state, profile, Kind::kOwnTime);
+}
 
-#define REFRESH_BENCH(fn, profile, iterations)                                            \
-  BENCHMARK_CAPTURE(fn, profile, #profile)->UseManualTime()->Iterations(iterations)->Unit( \
-      benchmark::kMillisecond)
+#define REFRESH_BENCH(fn, profile, iterations) \
+  BENCHMARK_CAPTURE(fn, profile, #profile)     \
+      ->UseManualTime()                        \
+      ->Iterations(iterations)                 \
+      ->Unit(benchmark::kMillisecond)
 
-REFRESH_BENCH(Floor, window-wmi, 40);
-REFRESH_BENCH(Floor, window-com, 40);
-REFRESH_BENCH(Floor, window-noacpi, 40);
-REFRESH_BENCH(Floor, alt-sl, 40);
-REFRESH_BENCH(Floor, alt-kl, 40);
-REFRESH_BENCH(Floor, one-battery, 40);
-REFRESH_BENCH(Stuck, alt-sl, 10);
-REFRESH_BENCH(Stuck, alt-kl, 10);
+REFRESH_BENCH(Floor, window - wmi, 40);
+REFRESH_BENCH(Floor, window - com, 40);
+REFRESH_BENCH(Floor, window - noacpi, 40);
+REFRESH_BENCH(Floor, alt - sl, 40);
+REFRESH_BENCH(Floor, alt - kl, 40);
+REFRESH_BENCH(Floor, one - battery, 40);
+REFRESH_BENCH(Stuck, alt - sl, 10);
+REFRESH_BENCH(Stuck, alt - kl, 10);
 REFRESH_BENCH(OwnTime, mailbox, 200);
 REFRESH_BENCH(OwnTime, i2c, 200);
-REFRESH_BENCH(OwnTime, i2c-pci, 200);
+REFRESH_BENCH(OwnTime, i2c - pci, 200);
 
 }  // namespace

@@ -60,8 +60,8 @@ LogVerdict CheckLog(const std::string& bytes) {
       verdict.firstCounter = counter;
     } else {
       if (counter != previousCounter + 1) {
-        Note(verdict, number, "counter " + std::to_string(counter) + " after " +
-                                  std::to_string(previousCounter));
+        Note(verdict, number,
+             "counter " + std::to_string(counter) + " after " + std::to_string(previousCounter));
       }
       // Across midnight the time of day starts again near zero.
       if (second < previousSecond && !(previousSecond > 86000 && second < 400)) {
@@ -108,7 +108,8 @@ MachineHistory::Agreement MachineHistory::Judge(double now, const Reading& recor
   double previous = entries_.front().seconds;
   for (const Entry& e : entries_) {
     if (e.seconds > now) break;
-    if (e.seconds >= now - window && (e.disturbed || e.seconds - previous > maxGap)) return agreement;
+    if (e.seconds >= now - window && (e.disturbed || e.seconds - previous > maxGap))
+      return agreement;
     previous = e.seconds;
   }
   agreement.judged = true;
@@ -125,13 +126,12 @@ MachineHistory::Agreement MachineHistory::Judge(double now, const Reading& recor
   static const Field kValues[] = {
       {"AC", [](const Reading& a, const Reading& b) { return a.acPresent == b.acPresent; }},
       {"voltage", [](const Reading& a, const Reading& b) { return a.voltage == b.voltage; }},
-      {"RSOC", [](const Reading& a, const Reading& b) {
-         return a.relativeStateOfCharge == b.relativeStateOfCharge;
-       }},
-      {"remaining capacity", [](const Reading& a, const Reading& b) { return a.remaining == b.remaining; }},
-      {"serial number", [](const Reading& a, const Reading& b) {
-         return !b.identity || a.serial == b.serial;
-       }},
+      {"RSOC", [](const Reading& a,
+                  const Reading& b) { return a.relativeStateOfCharge == b.relativeStateOfCharge; }},
+      {"remaining capacity",
+       [](const Reading& a, const Reading& b) { return a.remaining == b.remaining; }},
+      {"serial number",
+       [](const Reading& a, const Reading& b) { return !b.identity || a.serial == b.serial; }},
   };
   auto judge = [&](const Field& field) {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {

@@ -14,8 +14,8 @@ namespace soak {
 // ---- The monitor log ------------------------------------------------------------------------
 
 struct LogVerdict {
-  long lines = 0;          // data lines (the header not counted)
-  long firstCounter = 0;   // counter of the first data line
+  long lines = 0;         // data lines (the header not counted)
+  long firstCounter = 0;  // counter of the first data line
   long lastCounter = 0;
   std::vector<std::string> faults;  // what is wrong, first few only
   bool ok() const { return faults.empty(); }
@@ -63,9 +63,9 @@ class MachineHistory {
   // `window` seconds before `now`, or when two readings there lie more than `maxGap` apart
   // (the watcher was held up and may have missed a value the program saw).
   struct Agreement {
-    bool judged = false;     // false: skipped (disturbed, or too little history)
-    bool agreed = false;     // every value was seen within the history
-    double lag = 0.0;        // seconds; meaningful when agreed
+    bool judged = false;       // false: skipped (disturbed, or too little history)
+    bool agreed = false;       // every value was seen within the history
+    double lag = 0.0;          // seconds; meaningful when agreed
     std::string disagreement;  // the first field that was not seen
   };
   Agreement Judge(double now, const Reading& record, double window, double maxGap = 1e9) const;

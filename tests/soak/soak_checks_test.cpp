@@ -1,7 +1,7 @@
 // The soak's judgements on hand-made data: the log check reads what the monitor's own writer
 // produces and catches each way a log can go wrong; the slope; the record-agreement window.
-#include "monitor/monitor_log.h"
 #include "tests/soak/soak_checks.h"
+#include "monitor/monitor_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ TEST(SoakLogCheck, AcceptsTheTimeOfDayStartingAgainAtMidnight) {
 
 TEST(SoakLogCheck, CatchesEveryWayALogGoesWrong) {
   const std::string good = Log(1, 3);
-  const std::string line2 = CrLf(monitor::LogLine(2, {23, 59, 58}, Battery(1, true, -1500),
-                                                  Battery(2, false, 0)));
+  const std::string line2 =
+      CrLf(monitor::LogLine(2, {23, 59, 58}, Battery(1, true, -1500), Battery(2, false, 0)));
   const std::size_t at = good.find(line2.substr(0, 12));
   ASSERT_NE(at, std::string::npos);
   struct Case {
@@ -70,9 +70,11 @@ TEST(SoakLogCheck, CatchesEveryWayALogGoesWrong) {
   const Case cases[] = {
       {"cut short", good.substr(0, good.size() - 30), "cut short"},
       {"line lost", good.substr(0, at) + good.substr(at + line2.size()), "counter 3 after 1"},
-      {"half a line", good.substr(0, at + 40) + "\r\n" + good.substr(at + line2.size()), "not a whole"},
+      {"half a line", good.substr(0, at + 40) + "\r\n" + good.substr(at + line2.size()),
+       "not a whole"},
       {"bare LF", good.substr(0, good.size() - 2) + "\n", "cut short"},
-      {"time back", good + CrLf(monitor::LogLine(4, {12, 0, 0}, Battery(1, true, 0), Battery(2, false, 0))),
+      {"time back",
+       good + CrLf(monitor::LogLine(4, {12, 0, 0}, Battery(1, true, 0), Battery(2, false, 0))),
        "went back"},
       {"no header", good.substr(good.find("\r\n[") + 2), "not the header"},
   };
@@ -102,7 +104,8 @@ soak::Reading Pack(std::uint16_t voltage, bool present = true) {
 
 TEST(SoakAgreement, RecordLagsBehindTheMachineByTheAgeOfItsValues) {
   soak::MachineHistory history(3.0);
-  for (int i = 0; i <= 20; ++i) history.Add(i * 0.1, Pack(static_cast<std::uint16_t>(12000 + i)), false);
+  for (int i = 0; i <= 20; ++i)
+    history.Add(i * 0.1, Pack(static_cast<std::uint16_t>(12000 + i)), false);
 
   const auto fresh = history.Judge(2.0, Pack(12020), 1.0);
   EXPECT_TRUE(fresh.judged && fresh.agreed);

@@ -34,9 +34,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -60,7 +60,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kSimulatedSeconds = 24.0 * 3600.0;
 constexpr int kHeartbeatMs = 50;
-constexpr double kHeartbeatLimit = 1.0;  // seconds the user-interface thread may be away
+constexpr double kHeartbeatLimit = 1.0;   // seconds the user-interface thread may be away
 constexpr double kAgreementWindow = 1.0;  // one refresh: a 500 ms tick and the refresh in flight
 constexpr int kWatchMs = 20;              // below the machine's 50 ms model step
 
@@ -103,8 +103,11 @@ struct Folders {
     char pattern[] = "/tmp/packwatch-soak-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     base = pattern;
-    for (auto [path, name] : {std::pair{&cwd, "cwd"}, {&tmp, "tmp"}, {&run, "run"},
-                              {&home, "home"}, {&reports, "reports"}}) {
+    for (auto [path, name] : {std::pair{&cwd, "cwd"},
+                              {&tmp, "tmp"},
+                              {&run, "run"},
+                              {&home, "home"},
+                              {&reports, "reports"}}) {
       *path = base / name;
       fs::create_directories(*path);
     }
@@ -156,7 +159,8 @@ double ResidentMiB() {
   long pages = 0;
   long resident = 0;
   statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
 }
 
 // The watcher thread: machine history, record agreement, heartbeat gaps, resident memory.
@@ -181,9 +185,9 @@ class Watcher {
     double longestGap = 0.0;  // seconds without a heartbeat
     long agreementChecks = 0;
     long skippedChecks = 0;
-    long transientDisagreements = 0;  // checks that disagreed, set right within a refresh or not
-    double longestDisagreement = 0.0;   // seconds a disagreement lasted
-    long disagreements = 0;             // checks inside a disagreement older than one refresh
+    long transientDisagreements = 0;   // checks that disagreed, set right within a refresh or not
+    double longestDisagreement = 0.0;  // seconds a disagreement lasted
+    long disagreements = 0;            // checks inside a disagreement older than one refresh
     double longestLag = 0.0;
     std::vector<std::string> firstDisagreements;
     std::vector<soak::Sample> memory;  // MiB over seconds
@@ -236,15 +240,18 @@ class Watcher {
       std::lock_guard<std::mutex> lock(mutex_);
       ++figures_.machineSamples;
       for (int i = 0; i < 2; ++i) history[i].Add(now, machine[i], disturbed);
-      figures_.longestGap = std::max(figures_.longestGap,
-                                     static_cast<double>(NowNs() - lastBeatNs_.load()) / 1e9);
+      figures_.longestGap =
+          std::max(figures_.longestGap, static_cast<double>(NowNs() - lastBeatNs_.load()) / 1e9);
       if (judge) {
         for (int i = 0; i < 2; ++i) {
           // Over I2C only battery 1 is read, from the EC's block, without its identity.
           if (i2c_ && i == 1) continue;
-          const soak::Reading shown{record[i].present, record[i].voltage,
-                                    record[i].relativeStateOfCharge, record[i].remainingCapacity,
-                                    record[i].serialNumber, record[i].acPresent,
+          const soak::Reading shown{record[i].present,
+                                    record[i].voltage,
+                                    record[i].relativeStateOfCharge,
+                                    record[i].remainingCapacity,
+                                    record[i].serialNumber,
+                                    record[i].acPresent,
                                     !record[i].identityUnavailable};
           // The model steps at most every 50 ms: readings further apart may miss a value.
           const auto agreement = history[i].Judge(now, shown, kAgreementWindow, 0.045);
@@ -253,7 +260,8 @@ class Watcher {
             continue;
           }
           ++figures_.agreementChecks;
-          figures_.longestLag = std::max(figures_.longestLag, agreement.agreed ? agreement.lag : 0.0);
+          figures_.longestLag =
+              std::max(figures_.longestLag, agreement.agreed ? agreement.lag : 0.0);
           // A refresh may read what the EC showed between two of the watcher's readings (the
           // EC's own copy of a pack just inserted, say); the next refresh must set it right.
           // A disagreement that outlasts one refresh is a fault.
@@ -299,8 +307,8 @@ class Watcher {
 std::vector<fs::path> FilesUnder(const fs::path& folder) {
   std::vector<fs::path> files;
   std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(folder, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
     if (it->is_regular_file(ignored)) files.push_back(it->path());
   }
   return files;
@@ -311,7 +319,9 @@ std::vector<fs::path> FilesUnder(const fs::path& folder) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] [--only ACTION] [--keep]\n");
+    std::fprintf(stderr,
+                 "usage: packwatch_soak [--minutes M] [--profile NAME] [--action-seconds S] "
+                 "[--only ACTION] [--keep]\n");
     return 2;
   }
   const double runSeconds = options.minutes * 60.0;
@@ -325,7 +335,8 @@ int main(int argc, char** argv) {
   os::SetObjectProvider(vnb::HotKeyDeviceProvider());
 
   std::string error;
-  std::unique_ptr<vnb::Machine> machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
+  std::unique_ptr<vnb::Machine> machine =
+      vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
   if (machine == nullptr || !machine->SelectProfile(options.profile, &error) ||
       !machine->SetSpeed(speed, &error)) {
     std::fprintf(stderr, "soak: machine: %s\n", error.c_str());
@@ -356,7 +367,8 @@ int main(int argc, char** argv) {
   const Clock::time_point samplingStart = Clock::now();
   if (monitor->state() != monitor::CMonitor::State::kRunning || !monitor->logOpen() ||
       monitor->timerInterval() != 100) {
-    std::fprintf(stderr, "soak: the monitor did not start logging every 0.1 s (state %d, log %d, %d ms)\n",
+    std::fprintf(stderr,
+                 "soak: the monitor did not start logging every 0.1 s (state %d, log %d, %d ms)\n",
                  static_cast<int>(monitor->state()), monitor->logOpen(), monitor->timerInterval());
     return 1;
   }
@@ -406,7 +418,10 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     fs::remove(reportPath, ignored);
     window->OnSaveReport();
-    if (fs::file_size(reportPath, ignored) > 0) ++reportsSaved; else ++reportsMissing;
+    if (fs::file_size(reportPath, ignored) > 0)
+      ++reportsSaved;
+    else
+      ++reportsMissing;
   };
   std::vector<std::pair<std::string, std::function<void()>>> script = {
       {"pull pack 2", [&] { pack(1, false); }},
@@ -425,7 +440,9 @@ int main(int argc, char** argv) {
       {"save report", saveReport},
   };
   if (!options.only.empty()) {
-    std::erase_if(script, [&](const auto& action) { return action.first.find(options.only) == std::string::npos; });
+    std::erase_if(script, [&](const auto& action) {
+      return action.first.find(options.only) == std::string::npos;
+    });
   }
   std::size_t nextAction = 0;
   QTimer actions;
@@ -445,7 +462,8 @@ int main(int argc, char** argv) {
   actions.stop();
   heartbeat.stop();
   monitor->OnStartStop();
-  const double samplingSeconds = std::chrono::duration<double>(Clock::now() - samplingStart).count();
+  const double samplingSeconds =
+      std::chrono::duration<double>(Clock::now() - samplingStart).count();
   const int logCounter = monitor->logCounter();
   // The monitor adds its period to its run time on every tick.
   const long ticks = std::lround(static_cast<double>(monitor->runTime()) / 0.1);
@@ -461,39 +479,47 @@ int main(int argc, char** argv) {
     pass = pass && ok;
     return ok ? "ok" : "FAILED";
   };
-  std::printf("soak: profile %s, %.1f min real, %.1f h simulated (speed %.0fx), action every %.1f s\n",
-              options.profile.c_str(), samplingSeconds / 60.0, simulatedHours, speed,
-              options.actionSeconds);
+  std::printf(
+      "soak: profile %s, %.1f min real, %.1f h simulated (speed %.0fx), action every %.1f s\n",
+      options.profile.c_str(), samplingSeconds / 60.0, simulatedHours, speed,
+      options.actionSeconds);
   std::string actionText;
-  for (const auto& [name, count] : actionCounts) actionText += " " + name + " " + std::to_string(count) + ",";
+  for (const auto& [name, count] : actionCounts)
+    actionText += " " + name + " " + std::to_string(count) + ",";
   std::printf("  actions:%s reports saved %d (missing %d)\n", actionText.c_str(), reportsSaved,
               reportsMissing);
   for (const auto& [text, count] : prompts.boxes()) {
-    std::printf("  box x%d: \"%s\"\n", count, QString::fromStdString(text).replace('\n', ' ').toStdString().c_str());
+    std::printf("  box x%d: \"%s\"\n", count,
+                QString::fromStdString(text).replace('\n', ' ').toStdString().c_str());
   }
   pass = pass && reportsMissing == 0;
 
-  std::printf("  heartbeat: user-interface thread blocked at most %.0f ms (limit %.0f ms) %s, at "
-              "%.1f s after \"%s\"; longest gap between beats %.0f ms (waiting for a processor "
-              "included; seen by the watcher %.0f ms)\n",
-              longestBlocked * 1000.0, kHeartbeatLimit * 1000.0,
-              verdict(longestBlocked < kHeartbeatLimit), longestBlockedAt,
-              longestBlockedAfter.c_str(), longestBeatGap * 1000.0, figures.longestGap * 1000.0);
+  std::printf(
+      "  heartbeat: user-interface thread blocked at most %.0f ms (limit %.0f ms) %s, at "
+      "%.1f s after \"%s\"; longest gap between beats %.0f ms (waiting for a processor "
+      "included; seen by the watcher %.0f ms)\n",
+      longestBlocked * 1000.0, kHeartbeatLimit * 1000.0, verdict(longestBlocked < kHeartbeatLimit),
+      longestBlockedAt, longestBlockedAfter.c_str(), longestBeatGap * 1000.0,
+      figures.longestGap * 1000.0);
 
   // Memory after warm-up: the last four fifths of the run, at least 30 s in.
   const double warmUp = std::max(30.0, runSeconds * 0.2);
   std::vector<soak::Sample> settled;
-  for (const soak::Sample& s : figures.memory) if (s.seconds >= warmUp) settled.push_back(s);
+  for (const soak::Sample& s : figures.memory)
+    if (s.seconds >= warmUp) settled.push_back(s);
   const double slopePerHour = soak::Slope(settled) * 3600.0;
-  const double settledSpan = settled.size() > 1 ? settled.back().seconds - settled.front().seconds : 0.0;
+  const double settledSpan =
+      settled.size() > 1 ? settled.back().seconds - settled.front().seconds : 0.0;
   const double growth = slopePerHour * settledSpan / 3600.0;
-  std::printf("  memory: resident %.1f MiB after warm-up, %.1f MiB at the end, slope %+.2f MiB/h "
-              "(%+.2f MiB over the %.0f s after warm-up) %s\n",
-              settled.empty() ? 0.0 : settled.front().value, settled.empty() ? 0.0 : settled.back().value,
-              slopePerHour, growth, settledSpan, verdict(settled.size() > 1 && growth < 2.0));
+  std::printf(
+      "  memory: resident %.1f MiB after warm-up, %.1f MiB at the end, slope %+.2f MiB/h "
+      "(%+.2f MiB over the %.0f s after warm-up) %s\n",
+      settled.empty() ? 0.0 : settled.front().value, settled.empty() ? 0.0 : settled.back().value,
+      slopePerHour, growth, settledSpan, verdict(settled.size() > 1 && growth < 2.0));
 
   std::ifstream logFile(logPath, std::ios::binary);
-  const std::string logBytes((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+  const std::string logBytes((std::istreambuf_iterator<char>(logFile)),
+                             std::istreambuf_iterator<char>());
   const soak::LogVerdict log = soak::CheckLog(logBytes);
   // One line per tick: the tick count comes from the monitor's single-precision run time, so
   // it is exact to a few ticks in a long run.
@@ -501,18 +527,22 @@ int main(int argc, char** argv) {
   const bool onePerTick = std::labs(log.lines - ticks) <= std::max(2L, ticks / 500);
   const bool logOk = log.ok() && log.lines > 0 && log.firstCounter == 1 &&
                      log.lastCounter == logCounter - 1 && onePerTick;
-  std::printf("  log: %ld lines for %ld ticks, counters 1..%ld (monitor at %d), all whole and in order "
-              "%s; %.3f ticks per 0.1 s of wall time\n",
-              log.lines, ticks, log.lastCounter, logCounter - 1, verdict(logOk),
-              static_cast<double>(log.lines) / expectedLines);
+  std::printf(
+      "  log: %ld lines for %ld ticks, counters 1..%ld (monitor at %d), all whole and in order "
+      "%s; %.3f ticks per 0.1 s of wall time\n",
+      log.lines, ticks, log.lastCounter, logCounter - 1, verdict(logOk),
+      static_cast<double>(log.lines) / expectedLines);
   for (const std::string& f : log.faults) std::printf("    %s\n", f.c_str());
 
-  std::printf("  records: %ld checks against the machine (%ld skipped: bus faults, or the watcher held up), "
-              "longest lag %.0f ms; %ld checks disagreed, the longest disagreement lasted %.0f ms "
-              "(limit %.0f ms) %s\n",
-              figures.agreementChecks, figures.skippedChecks, figures.longestLag * 1000.0,
-              figures.transientDisagreements, figures.longestDisagreement * 1000.0,
-              kAgreementWindow * 1000.0, verdict(figures.disagreements == 0 && figures.agreementChecks > 0));
+  std::printf(
+      "  records: %ld checks against the machine (%ld skipped: bus faults, or the watcher held "
+      "up), "
+      "longest lag %.0f ms; %ld checks disagreed, the longest disagreement lasted %.0f ms "
+      "(limit %.0f ms) %s\n",
+      figures.agreementChecks, figures.skippedChecks, figures.longestLag * 1000.0,
+      figures.transientDisagreements, figures.longestDisagreement * 1000.0,
+      kAgreementWindow * 1000.0,
+      verdict(figures.disagreements == 0 && figures.agreementChecks > 0));
   for (const std::string& d : figures.firstDisagreements) std::printf("    %s\n", d.c_str());
 
   // Exit: no written library copy may stay behind in the temporary-files directory. The C
