@@ -67,7 +67,7 @@ constexpr int kWatchMs = 20;              // below the machine's 50 ms model ste
 struct Options {
   double minutes = 30.0;
   std::string profile = "alt-kl";
-  double actionSeconds = 3.0;
+  double actionSeconds = 0.0;  // 0: every 3 s, or sooner in a short run (at least 40 actions)
   bool keep = false;
   std::string only;  // run only the script's actions whose name contains this
 };
@@ -89,6 +89,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else {
       return false;
     }
+  }
+  if (options.actionSeconds == 0.0) {
+    options.actionSeconds = std::clamp(options.minutes * 60.0 / 40.0, 1.0, 3.0);
   }
   return options.minutes > 0.0 && options.actionSeconds > 0.0;
 }
@@ -502,8 +505,10 @@ int main(int argc, char** argv) {
       longestBlockedAt, longestBlockedAfter.c_str(), longestBeatGap * 1000.0,
       figures.longestGap * 1000.0);
 
-  // Memory after warm-up: the last four fifths of the run, at least 30 s in.
-  const double warmUp = std::max(30.0, runSeconds * 0.2);
+  // Memory after warm-up: once the script has run through one and a half times (every state
+  // of the windows has been drawn once), and at least a fifth of the run.
+  const double warmUp =
+      std::max(runSeconds * 0.2, 1.5 * static_cast<double>(script.size()) * options.actionSeconds);
   std::vector<soak::Sample> settled;
   for (const soak::Sample& s : figures.memory)
     if (s.seconds >= warmUp) settled.push_back(s);
