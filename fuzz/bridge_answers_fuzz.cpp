@@ -128,8 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (done == 0) {
-    // A failed exchange hands back zeros, never leftovers.
-    for (std::uint8_t b : reply) FUZZ_CHECK(b == 0);
+    // A failed exchange hands back zeros or what the device sent before it failed, never
+    // leftovers of the heap or of the caller's buffer.
+    for (std::size_t i = 0; i < reply.size(); ++i) {
+      FUZZ_CHECK(reply[i] == 0 || (i < ops.replyBytes.size() && reply[i] == ops.replyBytes[i]));
+    }
   }
   FUZZ_CHECK(!lock.held);
   FUZZ_CHECK(bridge.WriteECRAM(frame.data(), frameLength) <= 1);
