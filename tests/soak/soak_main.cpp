@@ -333,6 +333,11 @@ int main(int argc, char** argv) {
   Folders folders;
   const std::string machineName = "packwatch-soak-" + std::to_string(getpid());
   setenv("PACKWATCH_VNB", machineName.c_str(), 1);
+  // The machine's name goes with the run, however it ends.
+  struct RemoveMachine {
+    std::string name;
+    ~RemoveMachine() { vnb::Segment::Remove("/" + name); }
+  } removeMachine{machineName};
   qputenv("QT_QPA_PLATFORM", "offscreen");
   hw::SetResourceFinder(resources::FindResource);
   os::SetObjectProvider(vnb::HotKeyDeviceProvider());
@@ -561,7 +566,6 @@ int main(int argc, char** argv) {
 
   std::printf("soak: %s\n", pass ? "PASS" : "FAIL");
   machine.reset();
-  vnb::Segment::Remove("/" + machineName);
   if (!options.keep && pass) {
     std::error_code ignored;
     fs::current_path("/", ignored);
