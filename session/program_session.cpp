@@ -250,7 +250,8 @@ void ProgramSession::EndWorker() {
   // The wrapper goes on the thread that made it, before the driver unloads.
   if (acpiWrapper_ != nullptr) {
     if (battery != nullptr && thirdWindowBattery_ != nullptr) {
-      battery->Exclusive([this](battery::IBattery&) { thirdWindowBattery_->acpiWrapper = nullptr; });
+      battery->Exclusive(
+          [this](battery::IBattery&) { thirdWindowBattery_->acpiWrapper = nullptr; });
     }
     acpiWrapper_.reset();
   }
@@ -361,8 +362,8 @@ void ProgramSession::ReadPowerWizData() {
   powerWizData.s3Current = static_cast<std::int16_t>(battery->GetS3Current());
   powerWizData.d3Voltage = battery->GetD3Voltage();
   powerWizData.d3Current = static_cast<std::int16_t>(battery->GetD3Current());
-  powerWizData.remainingCapacity =
-      batteryInfo[0].WithLock([](const interp::BatteryInfo& info) { return info.remainingCapacity; });
+  powerWizData.remainingCapacity = batteryInfo[0].WithLock(
+      [](const interp::BatteryInfo& info) { return info.remainingCapacity; });
 }
 
 std::uint8_t ProgramSession::ReadEcByte(std::uint16_t address) {

@@ -55,7 +55,8 @@ struct EcIdentity {
   bool valid = false;
   std::wstring versionText;  // the EC revision label
   std::wstring chipLabel;    // "%04X" of the chip id, "NA" for 0xFFFF; empty when invalid
-  std::wstring failureText;  // "This is not Norvane OEM model.\nError code = [...]"; empty when valid
+  std::wstring
+      failureText;  // "This is not Norvane OEM model.\nError code = [...]"; empty when valid
 };
 
 struct SessionOptions {

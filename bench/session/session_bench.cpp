@@ -83,7 +83,8 @@ class WaitingHost final : public session::ISessionHost {
 // The process's own machine and folders, as the tests have them.
 struct PrivateMachine {
   PrivateMachine() {
-    base = std::filesystem::temp_directory_path() / ("packwatch-session-bench-" + std::to_string(getpid()));
+    base = std::filesystem::temp_directory_path() /
+           ("packwatch-session-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(base / "cwd");
     std::filesystem::create_directories(base / "tmp");
     std::filesystem::create_directories(base / "run");
@@ -153,7 +154,9 @@ void RefreshPair(benchmark::State& state, const char* profile) {
       state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
     }
     const auto iterations = static_cast<double>(state.iterations());
-    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    const auto ms = [](Clock::duration d) {
+      return std::chrono::duration<double, std::milli>(d).count();
+    };
     state.counters["ec_pause_ms"] = ms(paused) / iterations;
     state.counters["own_ms"] = ms(total - paused) / iterations;
     state.counters["pauses"] = static_cast<double>(pauses) / iterations;

@@ -142,7 +142,8 @@ class GateClock final : public battery::SmbusClock {
 
 std::wstring Widen(const char* text) {
   std::wstring wide;
-  for (const char* p = text; *p != '\0'; ++p) wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  for (const char* p = text; *p != '\0'; ++p)
+    wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
   return wide;
 }
 
@@ -163,7 +164,9 @@ struct ByProfile {
   }
 };
 
-const vnb::Profile& ProfileNamed(const char* name) { return vnb::ProfileAt(vnb::FindProfile(name).value()); }
+const vnb::Profile& ProfileNamed(const char* name) {
+  return vnb::ProfileAt(vnb::FindProfile(name).value());
+}
 
 class SessionTest : public e2e::E2eTest {
  protected:
@@ -184,7 +187,8 @@ class SessionTest : public e2e::E2eTest {
 
   // The window's start-up up to the identity check; false at the first failing step.
   bool StartUp() {
-    return session_->AcquireSingleInstance() && session_->ProbeBackends() && session_->StartWorker();
+    return session_->AcquireSingleInstance() && session_->ProbeBackends() &&
+           session_->StartWorker();
   }
   // A whole start-up as the window runs it, panels' set-points included.
   void StartFully(const char* profile, session::SessionOptions options = {}) {
@@ -258,9 +262,15 @@ TEST_P(StartUpPath, ChoosesThePathTheMachineOffers) {
   EXPECT_EQ(s.cycleCountReadable, c.cycleCountReadable);
   EXPECT_EQ(s.workerStarted, 1);
   switch (c.driverMode) {
-    case DriverMode::kNotCalled: EXPECT_EQ(s.ecDriverMode, 0u); break;
-    case DriverMode::kPorts: EXPECT_EQ(s.ecDriverMode, 1u); break;
-    case DriverMode::kWmiBuffer: EXPECT_GT(s.ecDriverMode, 1u); break;
+    case DriverMode::kNotCalled:
+      EXPECT_EQ(s.ecDriverMode, 0u);
+      break;
+    case DriverMode::kPorts:
+      EXPECT_EQ(s.ecDriverMode, 1u);
+      break;
+    case DriverMode::kWmiBuffer:
+      EXPECT_GT(s.ecDriverMode, 1u);
+      break;
   }
 
   // Nothing lies in place in this fresh folder: every library loaded is a copy this run wrote.
@@ -284,7 +294,8 @@ TEST_P(StartUpPath, ChoosesThePathTheMachineOffers) {
 
   const session::EcIdentity identity = s.CheckEcIdentity();
   const vnb::Profile& profile = ProfileNamed(c.profile);
-  ASSERT_TRUE(identity.valid) << std::string(identity.versionText.begin(), identity.versionText.end());
+  ASSERT_TRUE(identity.valid) << std::string(identity.versionText.begin(),
+                                             identity.versionText.end());
   EXPECT_EQ(identity.versionText, Widen(profile.version).substr(0, c.versionChars));
   char chip[8];
   std::snprintf(chip, sizeof chip, "%04X", static_cast<unsigned>(profile.chipId));
@@ -300,16 +311,24 @@ TEST_P(StartUpPath, ChoosesThePathTheMachineOffers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Profiles, StartUpPath,
-    ::testing::Values(
-        PathCase{"i2c", session::kBackendI2cFirst, 1, 1, DriverMode::kNotCalled, false, false, 0, Table::kA},
-        PathCase{"i2c-pci", session::kBackendI2cSecond, 1, 1, DriverMode::kNotCalled, false, false, 0, Table::kA},
-        PathCase{"mailbox", session::kBackendMailbox, 0, 1, DriverMode::kPorts, true, false, 0, Table::kA, 6},
-        PathCase{"window-wmi", session::kBackendThirdWindow, 0, 1, DriverMode::kWmiBuffer, true, true, 0, Table::kA},
-        PathCase{"window-com", session::kBackendThirdWindow, 0, 1, DriverMode::kPorts, true, true, 0, Table::kA},
-        PathCase{"window-noacpi", session::kBackendThirdWindow, 0, 0, DriverMode::kPorts, true, false, 0, Table::kA},
-        PathCase{"alt-sl", session::kBackendThirdWindow, 0, 1, DriverMode::kPorts, true, true, 1, Table::kB},
-        PathCase{"alt-kl", session::kBackendThirdWindow, 0, 1, DriverMode::kPorts, true, true, 1, Table::kC},
-        PathCase{"one-battery", session::kBackendThirdWindow, 0, 1, DriverMode::kWmiBuffer, true, true, 0, Table::kA}),
+    ::testing::Values(PathCase{"i2c", session::kBackendI2cFirst, 1, 1, DriverMode::kNotCalled,
+                               false, false, 0, Table::kA},
+                      PathCase{"i2c-pci", session::kBackendI2cSecond, 1, 1, DriverMode::kNotCalled,
+                               false, false, 0, Table::kA},
+                      PathCase{"mailbox", session::kBackendMailbox, 0, 1, DriverMode::kPorts, true,
+                               false, 0, Table::kA, 6},
+                      PathCase{"window-wmi", session::kBackendThirdWindow, 0, 1,
+                               DriverMode::kWmiBuffer, true, true, 0, Table::kA},
+                      PathCase{"window-com", session::kBackendThirdWindow, 0, 1, DriverMode::kPorts,
+                               true, true, 0, Table::kA},
+                      PathCase{"window-noacpi", session::kBackendThirdWindow, 0, 0,
+                               DriverMode::kPorts, true, false, 0, Table::kA},
+                      PathCase{"alt-sl", session::kBackendThirdWindow, 0, 1, DriverMode::kPorts,
+                               true, true, 1, Table::kB},
+                      PathCase{"alt-kl", session::kBackendThirdWindow, 0, 1, DriverMode::kPorts,
+                               true, true, 1, Table::kC},
+                      PathCase{"one-battery", session::kBackendThirdWindow, 0, 1,
+                               DriverMode::kWmiBuffer, true, true, 0, Table::kA}),
     ByProfile());
 
 // --- Start-up failures ------------------------------------------------------------------------
@@ -392,8 +411,12 @@ TEST_F(SessionTest, InvalidVersionTextFailsTheIdentityCheckWithItsText) {
   ASSERT_TRUE(StartUp());
   const session::EcIdentity identity = s.CheckEcIdentity();
   EXPECT_FALSE(identity.valid);
-  EXPECT_EQ(identity.versionText, L"NVAP3\x1B" L"05");
-  EXPECT_EQ(identity.failureText, L"This is not Norvane OEM model.\nError code = [NVAP3\x1B" L"05]");
+  EXPECT_EQ(identity.versionText,
+            L"NVAP3\x1B"
+            L"05");
+  EXPECT_EQ(identity.failureText,
+            L"This is not Norvane OEM model.\nError code = [NVAP3\x1B"
+            L"05]");
   EXPECT_TRUE(identity.chipLabel.empty());
 }
 
@@ -402,9 +425,19 @@ TEST_F(SessionTest, VersionTextValidity) {
     const wchar_t* text;
     bool valid;
   } cases[] = {
-      {L"ABCDEF", true},      {L"NVAP3105", true},   {L"NVAP3105XYZ ~", true}, {L"", false},
-      {L"ABCDE", false},      {L"ABCDEFG", false},   {L"ABC\x01" L"EF", false}, {L"NVAP310\x7F", false},
-      {L"NVAP31\x80" L"5", false},
+      {L"ABCDEF", true},
+      {L"NVAP3105", true},
+      {L"NVAP3105XYZ ~", true},
+      {L"", false},
+      {L"ABCDE", false},
+      {L"ABCDEFG", false},
+      {L"ABC\x01"
+       L"EF",
+       false},
+      {L"NVAP310\x7F", false},
+      {L"NVAP31\x80"
+       L"5",
+       false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProgramSession::IsValidEcVersion(c.text), c.valid) << std::wstring(c.text).size();
@@ -475,14 +508,16 @@ void ExpectRecordMatchesPack(const interp::BatteryInfo& info, const vnb::Battery
   wchar_t pack[16];
   std::swprintf(pack, 16, L"%XS%XP", unsigned{id.seriesCells}, unsigned{id.parallelCells});
   EXPECT_EQ(info.packConfigText, pack);
-  EXPECT_EQ(info.lifeCapacity, static_cast<std::uint8_t>(static_cast<float>(r.fullCharge) /
-                                                         static_cast<float>(id.designCapacity) * 100.0f));
+  EXPECT_EQ(info.lifeCapacity,
+            static_cast<std::uint8_t>(static_cast<float>(r.fullCharge) /
+                                      static_cast<float>(id.designCapacity) * 100.0f));
   for (std::size_t cell = 0; cell < id.seriesCells && cell < vnb::kCells; ++cell) {
     EXPECT_EQ(info.cellVoltage[cell], r.cellVoltage[cell]) << "cell " << cell;
   }
   EXPECT_EQ(info.throttleCurrentLimit, vnb::ThrottleCurrentFromChar(id.manufacturerName[6]));
   EXPECT_EQ(info.throttleTemperature, vnb::ThrottleTemperatureFromChar(id.manufacturerName[7]));
-  EXPECT_NEAR(info.veryLowVoltage, vnb::VeryLowVoltageFromChar(id.manufacturerName[8]) / 100.0, 1e-4);
+  EXPECT_NEAR(info.veryLowVoltage, vnb::VeryLowVoltageFromChar(id.manufacturerName[8]) / 100.0,
+              1e-4);
 }
 
 class RecordsFollow : public SessionTest, public ::testing::WithParamInterface<const char*> {};
@@ -502,8 +537,8 @@ TEST_P(RecordsFollow, BothRecordsEqualTheMachineAfterARefresh) {
   EXPECT_EQ(host_.Refreshed(1), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, RecordsFollow, ::testing::Values("window-wmi", "mailbox", "alt-kl"),
-                         ByProfile());
+INSTANTIATE_TEST_SUITE_P(Profiles, RecordsFollow,
+                         ::testing::Values("window-wmi", "mailbox", "alt-kl"), ByProfile());
 
 TEST_F(SessionTest, OverI2cTheFirstRecordFollowsTheBlockAndTheSecondStaysReset) {
   StartFully("i2c");
@@ -571,7 +606,8 @@ TEST_F(SessionTest, HungSmbusControllerCostsOneBoundedWaitPerRefresh) {
     const auto waited = slept();
     // One run-out wait, then only the transaction pauses: well within one 500 ms tick.
     EXPECT_GE(waited, battery::kSmbusBusyLimit) << "refresh " << refresh;
-    EXPECT_LT(waited, battery::kSmbusBusyLimit + std::chrono::milliseconds(100)) << "refresh " << refresh;
+    EXPECT_LT(waited, battery::kSmbusBusyLimit + std::chrono::milliseconds(100))
+        << "refresh " << refresh;
   }
   // The controller recovers and the values are read again. (With the machine's clock stopped
   // the bus only moves on host requests, so how long this refresh polled says nothing here.)
@@ -637,7 +673,8 @@ TEST_F(SessionTest, PowerWizReadingsTakeVoltagesUnsignedAndCurrentsSigned) {
   StartFully("window-wmi");
   RefreshOnce();
   // S3 voltage, S3 current, D3 voltage, D3 current: 0xFF38 each.
-  for (std::uint16_t address = vnb::ec::kS3Voltage; address < vnb::ec::kS3Voltage + 8; address += 2) {
+  for (std::uint16_t address = vnb::ec::kS3Voltage; address < vnb::ec::kS3Voltage + 8;
+       address += 2) {
     session_->WriteEcByte(address, 0x38);
     session_->WriteEcByte(static_cast<std::uint16_t>(address + 1), 0xFF);
   }
@@ -712,9 +749,9 @@ TEST_F(SessionTest, StopWorkerDuringARefreshWaitsForItToEnd) {
 TEST_F(SessionTest, FullShutdownLeavesNoWrittenCopyAndNoPrivateDirectory) {
   StartFully("window-wmi");
   RefreshOnce();
-  const std::vector<std::filesystem::path> copies = {
-      session_->bridgeBinding.path, session_->ecLibraryBinding.path,
-      session_->acpiLibraryBinding.library.path};
+  const std::vector<std::filesystem::path> copies = {session_->bridgeBinding.path,
+                                                     session_->ecLibraryBinding.path,
+                                                     session_->acpiLibraryBinding.library.path};
   const std::filesystem::path privateDir = os::PrivateRunDirectory();
   for (const auto& copy : copies) {
     ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
