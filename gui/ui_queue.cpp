@@ -1,14 +1,32 @@
 #include "gui/ui_queue.h"
 
-#include <QMetaObject>
+#include <QSocketNotifier>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <utility>
 
 namespace gui {
 
-UiQueue::UiQueue(QObject* parent) : QObject(parent) {}
+UiQueue::UiQueue(QObject* parent) : QObject(parent) {
+  wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd_ >= 0) {
+    wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    connect(wakeNotifier_, &QSocketNotifier::activated, this, [this] {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t got = read(wakeFd_, &count, sizeof count);
+      Drain();
+    });
+  }
+}
 
-UiQueue::~UiQueue() { Close(); }
+UiQueue::~UiQueue() {
+  Close();
+  delete wakeNotifier_;
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
 
 void UiQueue::Post(std::function<void()> work) {
   bool scheduleDrain = false;
@@ -19,9 +37,10 @@ void UiQueue::Post(std::function<void()> work) {
     scheduleDrain = !drainPending_;
     drainPending_ = true;
   }
-  if (scheduleDrain)
-    QMetaObject::invokeMethod(
-        this, [this] { Drain(); }, Qt::QueuedConnection);
+  if (scheduleDrain && wakeFd_ >= 0) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  }
 }
 
 bool UiQueue::PostAndWait(std::function<void()> work) {

@@ -1,8 +1,11 @@
-// Work handed to the user-interface thread from any thread: a mutex-guarded queue drained by one
-// queued call per batch (our own queue, so ThreadSanitizer sees every hand-over).
+// Work handed to the user-interface thread from any thread: a mutex-guarded queue, drained on
+// the user-interface thread when an eventfd it watches is written. No object is handed through
+// Qt's own (uninstrumented) event queue, so ThreadSanitizer sees every hand-over.
 #pragma once
 
 #include <QObject>
+
+class QSocketNotifier;
 
 #include <condition_variable>
 #include <deque>
@@ -39,6 +42,8 @@ class UiQueue : public QObject {
     bool done = false;
   };
 
+  int wakeFd_ = -1;  // eventfd: written by Post, read on the user-interface thread
+  QSocketNotifier* wakeNotifier_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> work_;
