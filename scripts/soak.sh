@@ -3,12 +3,13 @@
 # the given minutes (default 30), with the monitor logging every 0.1 s and a script of faults.
 # The minutes are shared between the profiles in SOAK_PROFILES (default: the third EC RAM
 # window in the second layout, where the SMBus can hang, and I2C, where exchanges can fail);
-# each profile gets its own simulated day. Builds in build-soak; prints the figures.
+# each profile gets its own simulated day. Uses the test build (build/, as ./dev test makes it);
+# prints the figures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes=${1:-30}
-build=${SOAK_BUILD_DIR:-build-soak}
+build=${SOAK_BUILD_DIR:-build}
 profiles=${SOAK_PROFILES:-alt-kl i2c}
 jobs=${SOAK_JOBS:-2}
 
