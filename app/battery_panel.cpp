@@ -265,29 +265,18 @@ void CBat::OnSetThrottle() {
 bool CBat::PreTranslateKey(QKeyEvent* event, QWidget* target) {
   QLineEdit* const onEdit = Edit(kThrottleOnEdit);
   QLineEdit* const offEdit = Edit(kThrottleOffEdit);
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (target == onEdit || target == offEdit) OnSetThrottle();
-      return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-      return false;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      if (target == offEdit) {
-        onEdit->setFocus(Qt::TabFocusReason);
-      } else if (target == onEdit) {
-        offEdit->setFocus(Qt::TabFocusReason);
-      }
-      return true;
-    default:
-      // Only the digits of the main keyboard get through.
-      return !(event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9 &&
-               (event->modifiers() & Qt::KeypadModifier) == 0);
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (target == onEdit || target == offEdit) OnSetThrottle();
+    return true;
   }
+  if (gui::IsEditingKey(key)) return false;
+  if (gui::IsTabKey(key)) {
+    gui::AlternateFocus(target, onEdit, offEdit);
+    return true;
+  }
+  // Only the digits of the main keyboard get through.
+  return !(key >= Qt::Key_0 && key <= Qt::Key_9 && (event->modifiers() & Qt::KeypadModifier) == 0);
 }
 
 void CBat::OnManufactureInfo() {

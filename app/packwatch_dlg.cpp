@@ -376,30 +376,18 @@ bool CPackwatchDlg::PreTranslateKey(QKeyEvent* event, QWidget* target) {
   QLineEdit* address = Edit(1008);
   QLineEdit* value = Edit(1009);
   const int key = event->key();
-  switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (target == address) {
-        ReadEcByte();
-      } else if (target == value) {
-        WriteEcByte();
-      }
-      return true;  // Enter never closes the window
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-      return false;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      if (target == address) {
-        value->setFocus(Qt::TabFocusReason);
-      } else if (target == value) {
-        address->setFocus(Qt::TabFocusReason);
-      }
-      return true;
-    default:
-      break;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    if (target == address) {
+      ReadEcByte();
+    } else if (target == value) {
+      WriteEcByte();
+    }
+    return true;  // Enter never closes the window
+  }
+  if (gui::IsEditingKey(key)) return false;
+  if (gui::IsTabKey(key)) {
+    gui::AlternateFocus(target, address, value);
+    return true;
   }
   // Hexadecimal digits, X, and the keypad digits (the same key codes) go to the control.
   const bool digit = key >= Qt::Key_0 && key <= Qt::Key_9;

@@ -24,6 +24,21 @@ void UpDown::stepBy(int steps) {
   emit deltaPos(steps > 0 ? -1 : 1);
 }
 
+bool IsEditingKey(int key) {
+  return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Backspace ||
+         key == Qt::Key_Delete;
+}
+
+bool IsTabKey(int key) { return key == Qt::Key_Tab || key == Qt::Key_Backtab; }
+
+void AlternateFocus(QWidget* target, QWidget* first, QWidget* second) {
+  if (target == first) {
+    second->setFocus(Qt::TabFocusReason);
+  } else if (target == second) {
+    first->setFocus(Qt::TabFocusReason);
+  }
+}
+
 TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent),
       template_(dialogTemplate),

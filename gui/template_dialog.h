@@ -41,6 +41,13 @@ class UpDown : public QSpinBox {
   void deltaPos(int delta);
 };
 
+// Steps every window's key filter shares.
+// Left, Right, Backspace and Delete: always passed on to the control.
+bool IsEditingKey(int key);
+bool IsTabKey(int key);
+// Tab between two edits: focus on one moves to the other; anywhere else nothing moves.
+void AlternateFocus(QWidget* target, QWidget* first, QWidget* second);
+
 class TemplateDialog : public QDialog {
   Q_OBJECT
 
