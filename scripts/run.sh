@@ -13,5 +13,5 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program"
 fi
 echo "No desktop found (DISPLAY is not set): running Packwatch on a virtual X display (Xvfb)."
-echo "Take a look with: xwd -root -display <the display below> | convert xwd:- shot.png"
+echo "It runs until you press Ctrl+C; build/bin/window_screenshots <folder> renders its windows to PNG files."
 exec xvfb-run --auto-servernum --server-args="-screen 0 1680x1050x24" "$program"
