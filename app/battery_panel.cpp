@@ -165,15 +165,6 @@ void CBat::ShowAcPicture(std::uint8_t acSourceFlag) {
   acBitmap_ = bitmap;
 }
 
-void CBat::SetText(int id, const QString& text) {
-  QWidget* control = Control(id);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-    if (edit->text() != text) edit->setText(text);
-  } else if (auto* label = qobject_cast<QLabel*>(control)) {
-    if (label->text() != text) label->setText(text);
-  }
-}
-
 void CBat::Refresh() {
   if (record_ == nullptr) return;
   // One copy for the whole redraw, so every field comes from the same refresh.

@@ -69,7 +69,6 @@ class CBat : public gui::TemplateDialog {
   void ShowAcPicture(std::uint8_t acSourceFlag);
   // Runs the health verdict and colours the Life Cap value by it.
   void DrawLifeCap();
-  void SetText(int id, const QString& text);
   void Message(const QString& text, const QString& caption);
 
   interp::BatteryRecord* record_ = nullptr;

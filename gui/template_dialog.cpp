@@ -1,5 +1,6 @@
 #include "gui/template_dialog.h"
 
+#include "gui/cached_panel_style.h"
 #include "gui/picture.h"
 #include "gui/screen.h"
 
@@ -75,6 +76,22 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* pa
   installEventFilter(this);
 }
 
+bool ShowText(QWidget* control, const QString& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+    if (edit->text() == text) return false;
+    edit->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    if (label->text() == text) return false;
+    label->setText(text);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    if (button->text() == text) return false;
+    button->setText(text);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 QWidget* TemplateDialog::CreateControl(const ControlTemplate& control) {
   const QString text = QString::fromUtf8(control.text);
   const bool centred = (control.flags & kCentred) != 0;
@@ -111,6 +128,9 @@ QWidget* TemplateDialog::CreateControl(const ControlTemplate& control) {
       edit->setReadOnly((control.flags & kReadOnly) != 0);
       if (centred) edit->setAlignment(Qt::AlignHCenter);
       edit->setTextMargins(0, 0, 0, 0);
+      // Opaque: a changed value repaints the edit alone, not the group box and window behind it.
+      edit->setAutoFillBackground(true);
+      edit->setStyle(CachedPanelStyle::Instance());
       widget = edit;
       break;
     }

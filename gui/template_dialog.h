@@ -27,6 +27,11 @@ namespace gui {
 
 class Picture;
 
+// Shows `text` in an edit, label or button, leaving the control alone when it already shows
+// it: an edit repaints on every setText, so values refreshed every tick would repaint all the
+// time. True when the text changed.
+bool ShowText(QWidget* control, const QString& text);
+
 // Spin arrows without a buddy window: they only report clicks, +1 for the down arrow and -1
 // for the up arrow (the default range of an up-down control runs downwards).
 class UpDown : public QSpinBox {
@@ -71,6 +76,9 @@ class TemplateDialog : public QDialog {
   QProgressBar* Progress(int id) const { return As<QProgressBar>(id); }
   QSlider* TrackBar(int id) const { return As<QSlider>(id); }
   UpDown* Spin(int id) const { return As<UpDown>(id); }
+
+  // ShowText on the control of `id`.
+  bool SetText(int id, const QString& text) { return ShowText(Control(id), text); }
 
   // The template rectangle of `id` in pixels of this window.
   QRect TemplateRect(int id) const;

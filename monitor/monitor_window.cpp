@@ -120,6 +120,8 @@ CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
   dockMode = 1;
 
   timer_.setTimerType(Qt::PreciseTimer);
+  // The run time changes with every sample: opaque, so it repaints alone.
+  Label(kRunTime)->setAutoFillBackground(true);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(Button(kStartStop), &QPushButton::clicked, this, [this] { OnStartStop(); });
   connect(Button(kReset), &QPushButton::clicked, this, [this] { OnReset(); });

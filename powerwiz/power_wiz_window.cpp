@@ -42,7 +42,7 @@ void CWiz::RefreshPowerWiz() {
 void CWiz::ShowFigures(const PowerFigures& figures, QLineEdit* const* edits) {
   const std::int32_t values[4] = {figures.voltage, figures.current, figures.watt, figures.runTime};
   for (int row = 0; row < 4; ++row) {
-    edits[row]->setText(QString::fromStdWString(interp::FormatNumber(values[row], 10)));
+    gui::ShowText(edits[row], QString::fromStdWString(interp::FormatNumber(values[row], 10)));
   }
 }
 

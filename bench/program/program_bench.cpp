@@ -1,12 +1,13 @@
 // The program at rest on the offscreen platform against a private virtual notebook in real
 // time: both panels shown (two-battery view), the status bar, Power Wiz open and the monitor
-// sampling every 0.1 s with its log ticked. Over a measured stretch of running:
+// running with its log ticked, at its default sampling of 1 s and at 0.1 s. Over a measured
+// stretch of running:
 //
 // - main_ms_per_tick: CPU time of the user-interface thread per 500 ms tick (everything it
-//   does in that time: the tick, the panels' redraws, Power Wiz, five monitor samples and
-//   their log lines). Target: under 1 ms.
+//   does in that time: the tick, the panels' redraws, Power Wiz, the monitor's samples and their
+//   log lines). Target, with the monitor at its default sampling: under 1 ms.
 // - idle_cpu_percent: CPU time of the whole process (both threads) per wall time, in percent of
-//   one core. Target: under 1 %.
+//   one core. Target, with the monitor at 0.1 s: under 1 %.
 
 // The virtual notebook's headers come before any Qt header: Qt defines "slots" as a keyword.
 #include "vnb/com/hotkey_device.h"
@@ -73,7 +74,8 @@ void RunFor(int milliseconds) {
 }
 
 void BM_ProgramAtRest(benchmark::State& state) {
-  const int seconds = static_cast<int>(state.range(0));
+  const int tenths = static_cast<int>(state.range(0));  // the monitor's sampling time
+  const int seconds = static_cast<int>(state.range(1));
   std::string error;
   auto machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
   if (machine == nullptr || !machine->SelectProfile("window-wmi", &error) ||
@@ -93,13 +95,13 @@ void BM_ProgramAtRest(benchmark::State& state) {
   window->OnShowPowerWiz();
   window->OnShowMonitor();
   monitor::CMonitor* monitor = window->monitorWindow();
-  monitor->Edit(1080)->setText(QStringLiteral("1"));  // tenths of a second
+  monitor->Edit(1080)->setText(QString::number(tenths));
   QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
   QCoreApplication::sendEvent(monitor->Edit(1080), &focusOut);
   monitor->Check(1085)->setChecked(true);
   monitor->OnStartStop();
-  if (!monitor->logOpen() || monitor->timerInterval() != 100) {
-    state.SkipWithError("the monitor did not start logging every 0.1 s");
+  if (!monitor->logOpen() || monitor->timerInterval() != tenths * 100) {
+    state.SkipWithError("the monitor did not start logging at the sampling time asked for");
     return;
   }
   RunFor(3000);  // settle: first refreshes, names, first paints
@@ -121,7 +123,13 @@ void BM_ProgramAtRest(benchmark::State& state) {
   monitor->OnStartStop();
   window->OnDestroy();
 }
-BENCHMARK(BM_ProgramAtRest)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ProgramAtRest)
+    ->ArgNames({"sampling_tenths", "seconds"})
+    ->Args({10, 20})
+    ->Args({1, 20})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

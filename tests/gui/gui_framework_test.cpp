@@ -1,6 +1,7 @@
 // The window framework: dialog units, controls by id, the key filter chain, the queue to the
 // user-interface thread, the status bar, prompts, artwork and termination signals.
 #include "gui/artwork.h"
+#include "gui/cached_panel_style.h"
 #include "gui/dialog_units.h"
 #include "gui/picture.h"
 #include "gui/prompt_recorder.h"
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -129,6 +131,73 @@ TEST(TemplateDialogTest, KeysPassTheInnerFilterThenTheOuterOnesOnce) {
   EXPECT_EQ(seen,
             (std::vector<std::string>{"inner:A", "inner:B", "outer:B", "inner:C", "outer:C"}));
   EXPECT_EQ(edit->text(), QStringLiteral("c")) << "only the key nobody consumed reached the edit";
+}
+
+TEST(ShowTextTest, LeavesAControlThatShowsTheTextAlone) {
+  QWidget window;
+  auto* edit = new QLineEdit(QStringLiteral("12.5"), &window);
+  auto* label = new QLabel(QStringLiteral("mA"), &window);
+  auto* button = new QPushButton(QStringLiteral("Set"), &window);
+  // Setting an edit's text moves its cursor to the end: an unchanged text must not.
+  edit->setCursorPosition(1);
+  EXPECT_FALSE(gui::ShowText(edit, QStringLiteral("12.5")));
+  EXPECT_EQ(edit->cursorPosition(), 1);
+  EXPECT_TRUE(gui::ShowText(edit, QStringLiteral("12.6")));
+  EXPECT_EQ(edit->text(), QStringLiteral("12.6"));
+  EXPECT_FALSE(gui::ShowText(label, QStringLiteral("mA")));
+  EXPECT_TRUE(gui::ShowText(label, QStringLiteral("mV")));
+  EXPECT_EQ(label->text(), QStringLiteral("mV"));
+  EXPECT_TRUE(gui::ShowText(button, QStringLiteral("Reset")));
+  EXPECT_EQ(button->text(), QStringLiteral("Reset"));
+  EXPECT_FALSE(gui::ShowText(&window, QStringLiteral("x")));
+  EXPECT_FALSE(gui::ShowText(nullptr, QStringLiteral("x")));
+}
+
+// An edit drawn with its frame from the cache looks exactly as one drawn by the style itself,
+// in every state and after its colours change.
+TEST(CachedPanelStyleTest, EditsLookAsTheStyleDrawsThem) {
+  struct Case {
+    const char* name;
+    bool enabled;
+    bool readOnly;
+    QColor base;
+  };
+  const Case cases[] = {{"editable", true, false, Qt::white},
+                        {"read-only", true, true, Qt::white},
+                        {"disabled", false, false, Qt::white},
+                        {"yellow base", true, true, QColor(255, 255, 160)},
+                        {"white again", true, true, Qt::white}};
+  QWidget window;
+  auto* plain = new QLineEdit(QStringLiteral("4000"), &window);
+  auto* cached = new QLineEdit(QStringLiteral("4000"), &window);
+  cached->setStyle(gui::CachedPanelStyle::Instance());
+  for (QLineEdit* edit : {plain, cached}) edit->setGeometry(0, 0, 61, 21);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (QLineEdit* edit : {plain, cached}) {
+      edit->setEnabled(c.enabled);
+      edit->setReadOnly(c.readOnly);
+      QPalette palette = edit->palette();
+      palette.setColor(QPalette::Base, c.base);
+      edit->setPalette(palette);
+    }
+    const QImage expected = plain->grab().toImage();
+    const QImage shown = cached->grab().toImage();
+    ASSERT_EQ(shown.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QColor a = shown.pixelColor(x, y);
+        const QColor b = expected.pixelColor(x, y);
+        // Antialiased corners blended through the cache may round one step apart.
+        const bool near = std::abs(a.red() - b.red()) <= 1 &&
+                          std::abs(a.green() - b.green()) <= 1 &&
+                          std::abs(a.blue() - b.blue()) <= 1;
+        if (!near) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(PictureTest, ReportsClicksOnlyWhenAskedTo) {

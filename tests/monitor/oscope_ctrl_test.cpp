@@ -405,6 +405,40 @@ TEST_F(ChartTest, PaintOrsThePlotIntoTheGridImage) {
   EXPECT_EQ(shown.copy(3, 3, 420, 260), client);
 }
 
+// The widget paints its OR area straight from the ring on a black background and composes it
+// otherwise; either way the window shows exactly the composed client.
+TEST_F(ChartTest, PaintShowsTheComposedClientInEveryState) {
+  struct State {
+    const char* name;
+    int samples;
+    int scrollOffset;
+    QColor background;
+  };
+  const State states[] = {
+      {"ring turned", 700, 0, Qt::black},
+      {"ring wrapped twice", 1100, 0, Qt::black},
+      {"scrolled back", 700, 300, Qt::black},
+      {"scrolled past the image", 700, 900, Qt::black},
+      {"scrolled before it", 300, -40, Qt::black},
+      {"dark blue background", 700, 50, QColor(0, 0, 96)},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    Build();
+    chart->SetBackgroundColor(state.background);
+    chart->InvalidateCtrl(true);
+    // A staircase of three lines, crossing the grid rows and columns.
+    for (int i = 0; i < state.samples; ++i) {
+      const double set[4] = {5.0 + (i % 40), 1000.0 + 37.0 * (i % 500), 200.0 * (i % 17) - 1500.0,
+                             kNone};
+      chart->AppendPoints(set);
+    }
+    chart->SetScrollOffset(state.scrollOffset);
+    const QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.copy(3, 3, 420, 260), chart->ComposeClient());
+  }
+}
+
 TEST_F(ChartTest, ScrollOffsetShowsEarlierSamples) {
   for (int k : {2, 40, 100}) {
     SCOPED_TRACE(k);
