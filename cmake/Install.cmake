@@ -28,6 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 # Dependencies come from the shared-library scan of what is installed; our own libraries under
 # lib/packwatch/ are found there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the scan cannot see: the windows' font, and Qt's platform plugins, which Qt loads at run
+# time (xcb on a desktop, offscreen without one).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_GENERATOR DEB)
 include(CPack)
