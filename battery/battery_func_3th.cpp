@@ -1,5 +1,7 @@
 #include "battery/battery_func_3th.h"
 
+#include "abi/ec_library.h"
+#include "abi/smbus.h"
 #include "hw/ec_calls.h"
 
 #include <cstring>
@@ -7,17 +9,6 @@
 namespace battery {
 namespace {
 
-constexpr std::uint8_t kExtWriteRegister = 0x9B;
-constexpr std::uint8_t kExtReadRegister = 0x9A;
-constexpr std::uint8_t kExtStart = 0x9C;
-constexpr std::uint8_t kRegProtocol = 0x18;
-constexpr std::uint8_t kRegAddress = 0x1A;
-constexpr std::uint8_t kRegCommand = 0x1B;
-constexpr std::uint8_t kRegDataLow = 0x1C;
-constexpr std::uint8_t kRegDataHigh = 0x1D;
-constexpr std::uint8_t kProtocolReadWord = 0x09;
-constexpr std::uint8_t kProtocolReadBlock = 0x0B;
-constexpr std::uint8_t kSmartBattery = 0x16;
 constexpr std::size_t kBlockDestinationSize = 8;
 
 // Smart Battery commands.
@@ -34,7 +25,7 @@ constexpr std::uint8_t kCellVoltage1 = 0x3F;  // cell n is 0x3F - n
 
 void WriteRegister(std::uint8_t reg, std::uint8_t value) {
   EcExtCmdBlock block{};
-  block.command = kExtWriteRegister;
+  block.command = kExtCmdSmbusWriteRegister;
   block.writeCount = 2;
   block.data[0] = reg;
   block.data[1] = value;
@@ -124,11 +115,11 @@ void BatteryFunc3th::WaitWhileBusy() {
 }
 
 void BatteryFunc3th::StartTransaction(std::uint8_t protocol, std::uint8_t command) {
-  WriteRegister(kRegProtocol, protocol);
-  WriteRegister(kRegAddress, kSmartBattery);
-  WriteRegister(kRegCommand, command);
+  WriteRegister(kEcSmbusProtocol, protocol);
+  WriteRegister(kEcSmbusAddress, kSmartBatteryAddress);
+  WriteRegister(kEcSmbusCommand, command);
   EcExtCmdBlock start{};
-  start.command = kExtStart;
+  start.command = kExtCmdSmbusStart;
   hw::EcExtCommand(start);
   clock_.Sleep(kSmbusPause);
   if (alternateMap) WaitWhileBusy();
@@ -136,7 +127,7 @@ void BatteryFunc3th::StartTransaction(std::uint8_t protocol, std::uint8_t comman
 
 std::uint8_t BatteryFunc3th::ReadRegister(std::uint8_t reg) {
   EcExtCmdBlock block{};
-  block.command = kExtReadRegister;
+  block.command = kExtCmdSmbusReadRegister;
   block.writeCount = 1;
   block.readCount = 1;
   block.data[0] = reg;
@@ -145,22 +136,22 @@ std::uint8_t BatteryFunc3th::ReadRegister(std::uint8_t reg) {
 }
 
 std::uint16_t BatteryFunc3th::EcSmbusReadWord(std::uint8_t command) {
-  StartTransaction(kProtocolReadWord, command);
-  const std::uint8_t high = ReadRegister(kRegDataHigh);
-  const std::uint8_t low = ReadRegister(kRegDataLow);
+  StartTransaction(kSmbusProtocolReadWord, command);
+  const std::uint8_t high = ReadRegister(kEcSmbusDataHigh);
+  const std::uint8_t low = ReadRegister(kEcSmbusDataLow);
   return static_cast<std::uint16_t>(high * 256 + low);
 }
 
 std::uint8_t BatteryFunc3th::EcSmbusReadByte(std::uint8_t command) {
-  StartTransaction(kProtocolReadWord, command);
-  return ReadRegister(kRegDataLow);
+  StartTransaction(kSmbusProtocolReadWord, command);
+  return ReadRegister(kEcSmbusDataLow);
 }
 
 std::uint8_t BatteryFunc3th::EcSmbusReadBlock(std::uint8_t command, std::uint8_t n,
                                               std::uint8_t* destination) {
   const BatteryAddressRecord& first = addressTable[0];
   if (alternateMap) hw::EcRamWrite(first.word[kBlockCount], n);
-  StartTransaction(kProtocolReadBlock, command);
+  StartTransaction(kSmbusProtocolReadBlock, command);
   std::uint8_t count = ReadEc(first.word[kBlockCount]);
   // The count is re-read after every byte; the destination holds 8 bytes whatever it says.
   for (std::uint8_t i = 0; i < count && i < kBlockDestinationSize; ++i) {

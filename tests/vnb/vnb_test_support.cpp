@@ -139,22 +139,22 @@ std::vector<std::uint8_t> Ext(std::uint8_t command, std::vector<std::uint8_t> wr
 }
 
 std::uint16_t SmbusWord(std::uint8_t command) {
-  Ext(0x9B, {0x18, 0x09}, 0);
-  Ext(0x9B, {0x1A, 0x16}, 0);
-  Ext(0x9B, {0x1B, command}, 0);
-  Ext(0x9C, {}, 0);
-  const std::uint8_t high = Ext(0x9A, {0x1D}, 1)[0];
-  const std::uint8_t low = Ext(0x9A, {0x1C}, 1)[0];
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusProtocol, kSmbusProtocolReadWord}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusAddress, kSmartBatteryAddress}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusCommand, command}, 0);
+  Ext(kExtCmdSmbusStart, {}, 0);
+  const std::uint8_t high = Ext(kExtCmdSmbusReadRegister, {kEcSmbusDataHigh}, 1)[0];
+  const std::uint8_t low = Ext(kExtCmdSmbusReadRegister, {kEcSmbusDataLow}, 1)[0];
   return static_cast<std::uint16_t>(high << 8 | low);
 }
 
 std::string SmbusBlock(std::uint8_t command, std::uint16_t countAddress, std::uint16_t dataAddress,
                        bool writeRequestedLength, std::uint8_t requested) {
   if (writeRequestedLength) WriteEc(countAddress, requested);
-  Ext(0x9B, {0x18, 0x0B}, 0);
-  Ext(0x9B, {0x1A, 0x16}, 0);
-  Ext(0x9B, {0x1B, command}, 0);
-  Ext(0x9C, {}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusProtocol, kSmbusProtocolReadBlock}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusAddress, kSmartBatteryAddress}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusCommand, command}, 0);
+  Ext(kExtCmdSmbusStart, {}, 0);
   std::string text;
   for (std::uint8_t i = 0; i < ReadEc(countAddress); ++i) {
     text += static_cast<char>(ReadEc(static_cast<std::uint16_t>(dataAddress + i)));
