@@ -25,8 +25,4 @@ inline constexpr std::array<I2cCandidate, 2> kI2cCandidates = {{
 // carried copy (resource 150) written under the random name (deleted at unload).
 bool LoadBridgeLibrary(LibraryBinding& binding, std::string_view randomFileName);
 
-// Fills the bridge function table from the binding's module; false (table empty) when the
-// library lacks one of the five names.
-bool BindBridgeExports(const LibraryBinding& binding);
-
 }  // namespace hw
