@@ -48,14 +48,22 @@ Value Lookup(const KeyedValue<Value> (&table)[N], std::uint8_t key) {
 
 // clang-format off
 constexpr KeyedValue<float> kVeryLowVoltage[] = {
-  {'A', 2.0f}, {'B', 2.1f}, {'C', 2.2f}, {'D', 2.3f}, {'E', 2.4f}, {'F', 2.5f}, {'G', 2.6f},
-  {'H', 2.7f}, {'I', 2.8f}, {'J', 2.9f}, {'K', 3.0f}, {'L', 3.1f}, {'M', 3.2f},
-  {'a', 2.05f}, {'b', 2.15f}, {'c', 2.25f}, {'d', 2.35f}, {'e', 2.45f}, {'f', 2.55f}, {'g', 2.65f},
-  {'h', 2.75f}, {'i', 2.85f}, {'j', 2.95f}, {'k', 3.05f}, {'l', 3.15f}, {'m', 3.25f},
+  {.key = 'A', .value = 2.0f}, {.key = 'B', .value = 2.1f}, {.key = 'C', .value = 2.2f},
+  {.key = 'D', .value = 2.3f}, {.key = 'E', .value = 2.4f}, {.key = 'F', .value = 2.5f},
+  {.key = 'G', .value = 2.6f}, {.key = 'H', .value = 2.7f}, {.key = 'I', .value = 2.8f},
+  {.key = 'J', .value = 2.9f}, {.key = 'K', .value = 3.0f}, {.key = 'L', .value = 3.1f},
+  {.key = 'M', .value = 3.2f},
+  {.key = 'a', .value = 2.05f}, {.key = 'b', .value = 2.15f}, {.key = 'c', .value = 2.25f},
+  {.key = 'd', .value = 2.35f}, {.key = 'e', .value = 2.45f}, {.key = 'f', .value = 2.55f},
+  {.key = 'g', .value = 2.65f}, {.key = 'h', .value = 2.75f}, {.key = 'i', .value = 2.85f},
+  {.key = 'j', .value = 2.95f}, {.key = 'k', .value = 3.05f}, {.key = 'l', .value = 3.15f},
+  {.key = 'm', .value = 3.25f},
 };
 constexpr KeyedValue<std::uint16_t> kThrottleTemperature[] = {
-  {'0', 0}, {'1', 50}, {'2', 55}, {'3', 60}, {'4', 65}, {'5', 70}, {'6', 75}, {'7', 80},
-  {'8', 85}, {'9', 255},
+  {.key = '0', .value = 0}, {.key = '1', .value = 50}, {.key = '2', .value = 55},
+  {.key = '3', .value = 60}, {.key = '4', .value = 65}, {.key = '5', .value = 70},
+  {.key = '6', .value = 75}, {.key = '7', .value = 80}, {.key = '8', .value = 85},
+  {.key = '9', .value = 255},
 };
 // clang-format on
 

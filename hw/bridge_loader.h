@@ -17,8 +17,8 @@ struct I2cCandidate {
 
 // Tried in this order.
 inline constexpr std::array<I2cCandidate, 2> kI2cCandidates = {{
-    {"\\_SB.I2C1", 0x66},
-    {"\\_SB.PCI0.I2C1", 0x66},
+    {.path = "\\_SB.I2C1", .address = 0x66},
+    {.path = "\\_SB.PCI0.I2C1", .address = 0x66},
 }};
 
 // "TesselDll.dll" from the res folder of the current directory (kept at unload), else the
