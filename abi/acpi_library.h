@@ -3,7 +3,9 @@
 #pragma once
 
 #include "abi/export_list.h"
+#include "abi/smbus.h"
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -24,6 +26,25 @@ using AcpiUnusedFn = std::uint32_t (*)();
 // "KWPB" as a little-endian u32.
 inline constexpr std::uint32_t kWmiMethodKwpb =
     'K' | ('W' << 8) | ('P' << 16) | (static_cast<std::uint32_t>('B') << 24);
+
+// The 48-byte exchange buffer the method (and the hot-key device's object) executes in place:
+// one SMBus read of a battery, then its answer in the same bytes. Multi-byte fields are
+// little-endian.
+inline constexpr std::size_t kAcpiBufferSize = 48;
+// The header: three words the caller writes before every request.
+inline constexpr std::size_t kAcpiHeaderSizeOffset = 0;  // the buffer's size
+inline constexpr std::size_t kAcpiHeaderKindOffset = 2;
+inline constexpr std::uint16_t kAcpiHeaderKind = 2;
+inline constexpr std::size_t kAcpiHeaderLengthOffset = 4;  // the buffer's size again
+// The request: the battery's SMBus selector, an SMBus protocol number (abi/smbus.h), the slave
+// address and the slave's command code.
+inline constexpr std::size_t kAcpiSelectorOffset = 8;
+inline constexpr std::size_t kAcpiProtocolOffset = 9;
+inline constexpr std::size_t kAcpiSlaveOffset = 10;
+inline constexpr std::size_t kAcpiCommandOffset = 11;
+// The answer: a byte, or a word's low byte then its high byte; a block's data from offset 16.
+inline constexpr std::size_t kAcpiResultOffset = 12;
+inline constexpr std::size_t kAcpiBlockOffset = 16;
 
 // Every export of "Sorrel.dll", in binding order: CALLED(name, type) for the three the program
 // calls, UNUSED(name, type) for the seven it binds but never calls.

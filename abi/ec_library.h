@@ -4,6 +4,7 @@
 #pragma once
 
 #include "abi/export_list.h"
+#include "abi/smbus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,31 @@ struct EcExtCmdBlock {
   std::uint8_t data[kExtCmdDataSize];
 };
 static_assert(offsetof(EcExtCmdBlock, data) == 3);
+
+}  // extern "C"
+
+// Ext3rdCmd command numbers.
+// Version re-read: writes kExtCmdVersionIndexBase + n, reads character n of the version text
+// (0 past its end).
+inline constexpr std::uint8_t kExtCmdVersionReread = 0xBB;
+inline constexpr std::uint8_t kExtCmdVersionIndexBase = 0x20;
+// The EC's SMBus host controller: write a register (register, value), read a register
+// (register in, one byte out), start the transaction the registers describe.
+inline constexpr std::uint8_t kExtCmdSmbusWriteRegister = 0x9B;
+inline constexpr std::uint8_t kExtCmdSmbusReadRegister = 0x9A;
+inline constexpr std::uint8_t kExtCmdSmbusStart = 0x9C;
+
+// Registers of the EC's SMBus host controller.
+inline constexpr std::uint8_t kEcSmbusProtocol = 0x18;  // an SMBus protocol number (abi/smbus.h)
+inline constexpr std::uint8_t kEcSmbusStatus = 0x19;    // kEcSmbusStatusDone | kEcSmbusStatusError
+inline constexpr std::uint8_t kEcSmbusAddress = 0x1A;   // the slave address
+inline constexpr std::uint8_t kEcSmbusCommand = 0x1B;   // the slave's command code
+inline constexpr std::uint8_t kEcSmbusDataLow = 0x1C;   // the result byte, or a word's low byte
+inline constexpr std::uint8_t kEcSmbusDataHigh = 0x1D;  // a word's high byte
+inline constexpr std::uint8_t kEcSmbusStatusDone = 0x80;
+inline constexpr std::uint8_t kEcSmbusStatusError = 0x10;
+
+extern "C" {
 
 // MAPPHYSTOLIN / UNMAPPHYSADDR. The linear address comes out as 32 bits at offset 8; a
 // 64-bit process takes the following reserved word as its high half.

@@ -1,5 +1,7 @@
 #include "battery/battery_func_3th.h"
 
+#include "abi/ec_library.h"
+#include "abi/smbus.h"
 #include "hw/ec_calls.h"
 
 #include <cstring>
@@ -7,17 +9,6 @@
 namespace battery {
 namespace {
 
-constexpr std::uint8_t kExtWriteRegister = 0x9B;
-constexpr std::uint8_t kExtReadRegister = 0x9A;
-constexpr std::uint8_t kExtStart = 0x9C;
-constexpr std::uint8_t kRegProtocol = 0x18;
-constexpr std::uint8_t kRegAddress = 0x1A;
-constexpr std::uint8_t kRegCommand = 0x1B;
-constexpr std::uint8_t kRegDataLow = 0x1C;
-constexpr std::uint8_t kRegDataHigh = 0x1D;
-constexpr std::uint8_t kProtocolReadWord = 0x09;
-constexpr std::uint8_t kProtocolReadBlock = 0x0B;
-constexpr std::uint8_t kSmartBattery = 0x16;
 constexpr std::size_t kBlockDestinationSize = 8;
 
 // Smart Battery commands.
@@ -34,7 +25,7 @@ constexpr std::uint8_t kCellVoltage1 = 0x3F;  // cell n is 0x3F - n
 
 void WriteRegister(std::uint8_t reg, std::uint8_t value) {
   EcExtCmdBlock block{};
-  block.command = kExtWriteRegister;
+  block.command = kExtCmdSmbusWriteRegister;
   block.writeCount = 2;
   block.data[0] = reg;
   block.data[1] = value;
@@ -57,14 +48,22 @@ Value Lookup(const KeyedValue<Value> (&table)[N], std::uint8_t key) {
 
 // clang-format off
 constexpr KeyedValue<float> kVeryLowVoltage[] = {
-  {'A', 2.0f}, {'B', 2.1f}, {'C', 2.2f}, {'D', 2.3f}, {'E', 2.4f}, {'F', 2.5f}, {'G', 2.6f},
-  {'H', 2.7f}, {'I', 2.8f}, {'J', 2.9f}, {'K', 3.0f}, {'L', 3.1f}, {'M', 3.2f},
-  {'a', 2.05f}, {'b', 2.15f}, {'c', 2.25f}, {'d', 2.35f}, {'e', 2.45f}, {'f', 2.55f}, {'g', 2.65f},
-  {'h', 2.75f}, {'i', 2.85f}, {'j', 2.95f}, {'k', 3.05f}, {'l', 3.15f}, {'m', 3.25f},
+  {.key = 'A', .value = 2.0f}, {.key = 'B', .value = 2.1f}, {.key = 'C', .value = 2.2f},
+  {.key = 'D', .value = 2.3f}, {.key = 'E', .value = 2.4f}, {.key = 'F', .value = 2.5f},
+  {.key = 'G', .value = 2.6f}, {.key = 'H', .value = 2.7f}, {.key = 'I', .value = 2.8f},
+  {.key = 'J', .value = 2.9f}, {.key = 'K', .value = 3.0f}, {.key = 'L', .value = 3.1f},
+  {.key = 'M', .value = 3.2f},
+  {.key = 'a', .value = 2.05f}, {.key = 'b', .value = 2.15f}, {.key = 'c', .value = 2.25f},
+  {.key = 'd', .value = 2.35f}, {.key = 'e', .value = 2.45f}, {.key = 'f', .value = 2.55f},
+  {.key = 'g', .value = 2.65f}, {.key = 'h', .value = 2.75f}, {.key = 'i', .value = 2.85f},
+  {.key = 'j', .value = 2.95f}, {.key = 'k', .value = 3.05f}, {.key = 'l', .value = 3.15f},
+  {.key = 'm', .value = 3.25f},
 };
 constexpr KeyedValue<std::uint16_t> kThrottleTemperature[] = {
-  {'0', 0}, {'1', 50}, {'2', 55}, {'3', 60}, {'4', 65}, {'5', 70}, {'6', 75}, {'7', 80},
-  {'8', 85}, {'9', 255},
+  {.key = '0', .value = 0}, {.key = '1', .value = 50}, {.key = '2', .value = 55},
+  {.key = '3', .value = 60}, {.key = '4', .value = 65}, {.key = '5', .value = 70},
+  {.key = '6', .value = 75}, {.key = '7', .value = 80}, {.key = '8', .value = 85},
+  {.key = '9', .value = 255},
 };
 // clang-format on
 
@@ -124,11 +123,11 @@ void BatteryFunc3th::WaitWhileBusy() {
 }
 
 void BatteryFunc3th::StartTransaction(std::uint8_t protocol, std::uint8_t command) {
-  WriteRegister(kRegProtocol, protocol);
-  WriteRegister(kRegAddress, kSmartBattery);
-  WriteRegister(kRegCommand, command);
+  WriteRegister(kEcSmbusProtocol, protocol);
+  WriteRegister(kEcSmbusAddress, kSmartBatteryAddress);
+  WriteRegister(kEcSmbusCommand, command);
   EcExtCmdBlock start{};
-  start.command = kExtStart;
+  start.command = kExtCmdSmbusStart;
   hw::EcExtCommand(start);
   clock_.Sleep(kSmbusPause);
   if (alternateMap) WaitWhileBusy();
@@ -136,7 +135,7 @@ void BatteryFunc3th::StartTransaction(std::uint8_t protocol, std::uint8_t comman
 
 std::uint8_t BatteryFunc3th::ReadRegister(std::uint8_t reg) {
   EcExtCmdBlock block{};
-  block.command = kExtReadRegister;
+  block.command = kExtCmdSmbusReadRegister;
   block.writeCount = 1;
   block.readCount = 1;
   block.data[0] = reg;
@@ -145,22 +144,22 @@ std::uint8_t BatteryFunc3th::ReadRegister(std::uint8_t reg) {
 }
 
 std::uint16_t BatteryFunc3th::EcSmbusReadWord(std::uint8_t command) {
-  StartTransaction(kProtocolReadWord, command);
-  const std::uint8_t high = ReadRegister(kRegDataHigh);
-  const std::uint8_t low = ReadRegister(kRegDataLow);
+  StartTransaction(kSmbusProtocolReadWord, command);
+  const std::uint8_t high = ReadRegister(kEcSmbusDataHigh);
+  const std::uint8_t low = ReadRegister(kEcSmbusDataLow);
   return static_cast<std::uint16_t>(high * 256 + low);
 }
 
 std::uint8_t BatteryFunc3th::EcSmbusReadByte(std::uint8_t command) {
-  StartTransaction(kProtocolReadWord, command);
-  return ReadRegister(kRegDataLow);
+  StartTransaction(kSmbusProtocolReadWord, command);
+  return ReadRegister(kEcSmbusDataLow);
 }
 
 std::uint8_t BatteryFunc3th::EcSmbusReadBlock(std::uint8_t command, std::uint8_t n,
                                               std::uint8_t* destination) {
   const BatteryAddressRecord& first = addressTable[0];
   if (alternateMap) hw::EcRamWrite(first.word[kBlockCount], n);
-  StartTransaction(kProtocolReadBlock, command);
+  StartTransaction(kSmbusProtocolReadBlock, command);
   std::uint8_t count = ReadEc(first.word[kBlockCount]);
   // The count is re-read after every byte; the destination holds 8 bytes whatever it says.
   for (std::uint8_t i = 0; i < count && i < kBlockDestinationSize; ++i) {

@@ -1,55 +1,24 @@
 #include "battery/battery_gene_func.h"
 
+#include "abi/firmware_mailbox.h"
+
 namespace battery {
 namespace {
 
-namespace fn {
-enum : std::uint16_t {
-  kPowerState = 0x02,
-  kBatteryState = 0x03,
-  kMode = 0x10,
-  kTemperature = 0x11,
-  kVoltage = 0x12,
-  kCurrent = 0x13,
-  kAverageCurrent = 0x14,
-  kMaxError = 0x15,
-  kRsoc = 0x16,
-  kAsoc = 0x17,
-  kRemaining = 0x18,
-  kFullCharge = 0x19,
-  kRunTimeToEmpty = 0x1A,
-  kChargingCurrent = 0x1B,
-  kChargingVoltage = 0x1C,
-  kStatus = 0x1D,
-  kCycleCount = 0x1E,
-  kDesignCapacity = 0x1F,
-  kDesignVoltage = 0x20,
-  kSerialNumber = 0x21,
-  kManufacturerName = 0x22,
-  kDeviceName = 0x23,
-  kChemistry = 0x24,
-  kThrottleCurrent = 0x30,
-  kThrottleTemperature = 0x31,
-  kVeryLow = 0x32,
-  kPackConfig = 0x33,
-  kCellVoltage = 0x34,
-  kThrottleOn = 0x40,
-  kThrottleOff = 0x41,
-};
-}  // namespace fn
+namespace fn = mailbox::battery_function;
 
 // A name result runs from offset 24 up to offset 33.
-constexpr std::size_t kNameResultEnd = hw::kMailboxResultOffset + 10;
+constexpr std::size_t kNameResultEnd = mailbox::kResultOffset + mailbox::kNameResultLength;
 
 }  // namespace
 
 void BatteryGeneFunc::Get(std::uint16_t function, std::uint8_t index, std::uint16_t argument,
                           std::size_t clearUpTo) {
   hw::MailboxCommand command;
-  command.commandClass = hw::kMailboxClassBattery;
+  command.commandClass = mailbox::kClassBattery;
   command.function = function;
   command.batteryIndex = index;
-  command.direction = hw::kMailboxGet;
+  command.direction = mailbox::kGet;
   command.argument = argument;
   command.clearUpTo = clearUpTo;
   hw::RunMailboxCommand(mailbox, command);
@@ -68,10 +37,10 @@ std::uint16_t BatteryGeneFunc::GetWord(std::uint16_t function, std::uint8_t inde
 
 void BatteryGeneFunc::Set(std::uint16_t function, std::uint8_t index, std::uint16_t value) {
   hw::MailboxCommand command;
-  command.commandClass = hw::kMailboxClassBattery;
+  command.commandClass = mailbox::kClassBattery;
   command.function = function;
   command.batteryIndex = index;
-  command.direction = hw::kMailboxSet;
+  command.direction = mailbox::kSet;
   command.argument = value;
   hw::RunMailboxCommand(mailbox, command);
 }
@@ -80,7 +49,7 @@ wchar_t* BatteryGeneFunc::GetName(std::uint16_t function, std::uint8_t index, wc
                                   std::size_t length) {
   Get(function, index, 0, kNameResultEnd);
   if (buffer == nullptr) return nullptr;
-  const std::uint8_t* result = hw::MailboxBytes(mailbox) + hw::kMailboxResultOffset;
+  const std::uint8_t* result = hw::MailboxBytes(mailbox) + mailbox::kResultOffset;
   for (std::size_t i = 0; i < length; ++i) buffer[i] = static_cast<wchar_t>(result[i]);
   buffer[length] = 0;
   return buffer;

@@ -32,40 +32,52 @@ struct CommandHelp {
   const char* text;
 };
 
+// clang-format off
 const CommandHelp kCommands[] = {
-    {"status", "status [--json|--csv]",
-     "Both batteries as the panels show them (every field, identification characters decoded,\n"
-     "status and mode bits, health verdict, pack text), AC, backend, EC version and chip id,\n"
-     "and the Power Wiz figures. --json: one object with stable field names; --csv: a header\n"
-     "line of field paths and one line of values.\n"},
-    {"log", "log [--interval S] [--count N] [--csv|--fixed] [FILE]",
-     "One line per sample, every S seconds (default 1), N samples (default: until Ctrl+C).\n"
-     "--fixed (default): the monitor's fixed-width log, byte for byte (CR LF line ends; a new\n"
-     "file gets the header, an existing one is appended to). --csv: a header line (only when\n"
-     "the file is new or empty), then one line per sample. Without FILE the lines go to\n"
-     "standard output. Every line is flushed as it is written.\n"},
-    {"report", "report [FILE]",
-     "Saves the information report the window's \"Save LOG\" saves. Without FILE it goes to the\n"
-     "window's proposed name (Battery_<name><serial>_<MMDDhhmm>.log in the home folder).\n"
-     "Prints the path written.\n"},
-    {"ec",
-     "ec read ADDR | ec write ADDR VALUE | ec dump FROM TO [--raw] |\n"
-     "  ec watch FROM TO [--interval S] [--count N] | ec diff DUMP_A DUMP_B",
-     "EC RAM through the backend the start-up chose. Addresses and values are hexadecimal with\n"
-     "an optional 0x, read as the window's EC RAM box reads them (a character that is no\n"
-     "hexadecimal digit counts as 0; addresses up to 0xFFFF, values up to 0xFF).\n"
-     "  read    prints \"0xADDR 0xVV\"\n"
-     "  write   writes one byte; nothing is read back\n"
-     "  dump    rows of sixteen bytes (\"0600: 5A 00 ...\"); --raw: the bytes themselves\n"
-     "  watch   a live page every S seconds (default 0.5) until Ctrl+C or N pages; a byte that\n"
-     "          changed in this sample is marked *, 1 to 3 samples ago +, 4 to 9 samples ago .\n"
-     "          (on a terminal also in colour: red, yellow, cyan)\n"
-     "  diff    the bytes that differ between two dumps (text dumps, or raw dumps from 0):\n"
-     "          \"ADDR: AA -> BB\", \"--\" for an address only one dump holds\n"},
-    {"health", "health FILE",
-     "Checks a BatteryHealth.txt without touching the EC: what each line would match, which\n"
-     "lines can never match or are shadowed by an earlier one, and where loading stops.\n"},
+    {.name = "status",
+     .usage = "status [--json|--csv]",
+     .text =
+       "Both batteries as the panels show them (every field, identification characters decoded,\n"
+       "status and mode bits, health verdict, pack text), AC, backend, EC version and chip id,\n"
+       "and the Power Wiz figures. --json: one object with stable field names; --csv: a header\n"
+       "line of field paths and one line of values.\n"},
+    {.name = "log",
+     .usage = "log [--interval S] [--count N] [--csv|--fixed] [FILE]",
+     .text =
+       "One line per sample, every S seconds (default 1), N samples (default: until Ctrl+C).\n"
+       "--fixed (default): the monitor's fixed-width log, byte for byte (CR LF line ends; a new\n"
+       "file gets the header, an existing one is appended to). --csv: a header line (only when\n"
+       "the file is new or empty), then one line per sample. Without FILE the lines go to\n"
+       "standard output. Every line is flushed as it is written.\n"},
+    {.name = "report",
+     .usage = "report [FILE]",
+     .text =
+       "Saves the information report the window's \"Save LOG\" saves. Without FILE it goes to the\n"
+       "window's proposed name (Battery_<name><serial>_<MMDDhhmm>.log in the home folder).\n"
+       "Prints the path written.\n"},
+    {.name = "ec",
+     .usage =
+       "ec read ADDR | ec write ADDR VALUE | ec dump FROM TO [--raw] |\n"
+       "  ec watch FROM TO [--interval S] [--count N] | ec diff DUMP_A DUMP_B",
+     .text =
+       "EC RAM through the backend the start-up chose. Addresses and values are hexadecimal with\n"
+       "an optional 0x, read as the window's EC RAM box reads them (a character that is no\n"
+       "hexadecimal digit counts as 0; addresses up to 0xFFFF, values up to 0xFF).\n"
+       "  read    prints \"0xADDR 0xVV\"\n"
+       "  write   writes one byte; nothing is read back\n"
+       "  dump    rows of sixteen bytes (\"0600: 5A 00 ...\"); --raw: the bytes themselves\n"
+       "  watch   a live page every S seconds (default 0.5) until Ctrl+C or N pages; a byte that\n"
+       "          changed in this sample is marked *, 1 to 3 samples ago +, 4 to 9 samples ago .\n"
+       "          (on a terminal also in colour: red, yellow, cyan)\n"
+       "  diff    the bytes that differ between two dumps (text dumps, or raw dumps from 0):\n"
+       "          \"ADDR: AA -> BB\", \"--\" for an address only one dump holds\n"},
+    {.name = "health",
+     .usage = "health FILE",
+     .text =
+       "Checks a BatteryHealth.txt without touching the EC: what each line would match, which\n"
+       "lines can never match or are shadowed by an earlier one, and where loading stops.\n"},
 };
+// clang-format on
 
 const char kOverview[] =
     "usage: packwatch-cli COMMAND [ARGS]\n"

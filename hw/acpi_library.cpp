@@ -12,9 +12,10 @@ namespace {
 constexpr std::string_view kAcpiLibraryFile = "Sorrel.dll";
 constexpr std::string_view kRuntimeLibraryFile = "msvcr100.dll";
 
-constexpr std::string_view kNames[] = {
-    PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_EXPORT_NAME, PACKWATCH_EXPORT_NAME)};
-static_assert(std::size(kNames) == 3 + std::size(AcpiLibraryTable{}.unused));
+#define PACKWATCH_COUNT_EXPORT(name, type) +1
+static_assert(0 PACKWATCH_ACPI_LIBRARY_EXPORTS(PACKWATCH_EXPORT_SKIP, PACKWATCH_COUNT_EXPORT) ==
+              std::size(AcpiLibraryTable{}.unused));
+#undef PACKWATCH_COUNT_EXPORT
 
 bool EntryExists(const std::filesystem::path& path) {
   struct stat st {};
@@ -69,8 +70,6 @@ AcpiLibraryTable& AcpiLibrary() {
   static AcpiLibraryTable table;
   return table;
 }
-
-std::span<const std::string_view> AcpiLibraryNames() { return kNames; }
 
 bool BindAcpiLibrary(SymbolLookup lookup, void* context) {
   return BindExports(AcpiLibrary(), lookup, context);

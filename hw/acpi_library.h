@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string_view>
 
 namespace hw {
@@ -35,8 +34,6 @@ void ForEachExport(AcpiLibraryTable& table, Visit&& visit) {
 #undef PACKWATCH_VISIT_UNUSED
 }
 
-// Every one of the ten names, the three called first.
-std::span<const std::string_view> AcpiLibraryNames();
 // Binds all ten names; false, leaving the table empty, when any is missing.
 bool BindAcpiLibrary(SymbolLookup lookup, void* context);
 void ClearAcpiLibrary();

@@ -5,14 +5,6 @@
 
 namespace hw {
 
-bool BindBridgeExports(const LibraryBinding& binding) {
-  if (binding.module == nullptr) {
-    ClearBridgeLibrary();
-    return false;
-  }
-  return BindBridgeLibrary(os::LookupExport, binding.module);
-}
-
 bool LoadBridgeLibrary(LibraryBinding& binding, std::string_view randomFileName) {
   const CarriedLibrary library{.inPlace = ResFolderPath("TesselDll.dll"),
                                .resourceId = contract::kBridgeLibraryResource,

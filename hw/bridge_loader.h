@@ -17,16 +17,12 @@ struct I2cCandidate {
 
 // Tried in this order.
 inline constexpr std::array<I2cCandidate, 2> kI2cCandidates = {{
-    {"\\_SB.I2C1", 0x66},
-    {"\\_SB.PCI0.I2C1", 0x66},
+    {.path = "\\_SB.I2C1", .address = 0x66},
+    {.path = "\\_SB.PCI0.I2C1", .address = 0x66},
 }};
 
 // "TesselDll.dll" from the res folder of the current directory (kept at unload), else the
 // carried copy (resource 150) written under the random name (deleted at unload).
 bool LoadBridgeLibrary(LibraryBinding& binding, std::string_view randomFileName);
-
-// Fills the bridge function table from the binding's module; false (table empty) when the
-// library lacks one of the five names.
-bool BindBridgeExports(const LibraryBinding& binding);
 
 }  // namespace hw

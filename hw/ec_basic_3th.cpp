@@ -1,5 +1,6 @@
 #include "hw/ec_basic_3th.h"
 
+#include "abi/ec_library.h"
 #include "hw/ec_calls.h"
 
 #include <cctype>
@@ -12,7 +13,6 @@ namespace {
 constexpr std::uint16_t kRomVersionString = 0x118;
 constexpr std::uint16_t kRomSignature = 0x10B;
 constexpr std::uint16_t kSecondLayoutRomOffset = 0x1000;
-constexpr std::uint8_t kExtendedVersionCommand = 0xBB;
 // The re-read fills the caller's 32-byte buffer: at most 31 bytes and a terminator.
 constexpr std::size_t kMaxExtendedVersionLength = kVersionBufferSize - 1;
 
@@ -60,10 +60,10 @@ char* EcBasic3th::GetVersionString(char* out) {
     std::size_t i = 0;
     for (; i < kMaxExtendedVersionLength; ++i) {
       EcExtCmdBlock block{};
-      block.command = kExtendedVersionCommand;
+      block.command = kExtCmdVersionReread;
       block.writeCount = 1;
       block.readCount = 1;
-      block.data[0] = static_cast<std::uint8_t>(0x20 + i);
+      block.data[0] = static_cast<std::uint8_t>(kExtCmdVersionIndexBase + i);
       if (!EcExtCommand(block)) block.data[0] = 0;
       out[i] = static_cast<char>(block.data[0]);
       if (block.data[0] == 0) break;

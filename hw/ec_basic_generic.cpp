@@ -10,32 +10,33 @@ namespace hw {
 
 void EcBasicGeneric::Run(std::uint16_t function) {
   MailboxCommand command;
-  command.commandClass = kMailboxClassEc;
+  command.commandClass = mailbox::kClassEc;
   command.function = function;
   RunMailboxCommand(mailbox, command);
 }
 
 std::uint8_t EcBasicGeneric::GetEcState() {
-  Run(1);
+  Run(mailbox::ec_function::kReady);
   return MailboxResultByte(mailbox);
 }
 
 std::uint16_t EcBasicGeneric::GetChipId() {
-  Run(2);
+  Run(mailbox::ec_function::kChipId);
   // The first result byte is the high half: swap the pair in the block, then take the word.
-  std::uint8_t* bytes = MailboxBytes(mailbox) + kMailboxResultOffset;
+  std::uint8_t* bytes = MailboxBytes(mailbox) + mailbox::kResultOffset;
   std::swap(bytes[0], bytes[1]);
   return MailboxResultWord(mailbox);
 }
 
 std::uint8_t EcBasicGeneric::GetChipRevision() {
-  Run(3);
+  Run(mailbox::ec_function::kChipRevision);
   return MailboxResultByte(mailbox);
 }
 
 char* EcBasicGeneric::GetVersionString(char* out) {
-  Run(4);
-  const auto* result = reinterpret_cast<const char*>(MailboxBytes(mailbox) + kMailboxResultOffset);
+  Run(mailbox::ec_function::kVersion);
+  const auto* result =
+      reinterpret_cast<const char*>(MailboxBytes(mailbox) + mailbox::kResultOffset);
   std::memset(versionText, 0, sizeof versionText);
   std::strncpy(versionText, result, 6);
   std::snprintf(out, kVersionBufferSize, "%.31s", versionText);

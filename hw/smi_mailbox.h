@@ -3,30 +3,22 @@
 // software SMI port 0xB2; it reports no status.
 #pragma once
 
+#include "abi/firmware_mailbox.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace hw {
 
 struct SmiMailbox {
-  std::uint8_t bytes[32];  // results may run past the block, into the rest of the area
+  std::uint8_t bytes[mailbox::kBlockSize];  // results may run past the block, into the area
 };
 
-inline constexpr std::uint16_t kMailboxClassEc = 0x0010;
-inline constexpr std::uint16_t kMailboxClassBattery = 0x0012;
-inline constexpr std::size_t kMailboxResultOffset = 24;
-inline constexpr std::size_t kMailboxAreaSize = 0x200;
-inline constexpr std::size_t kMailboxOffsetInArea = 8;
-inline constexpr std::uint16_t kSoftwareSmiPort = 0xB2;
-inline constexpr std::uint8_t kSoftwareSmiValue = 0xAA;
-inline constexpr std::uint8_t kMailboxGet = 1;
-inline constexpr std::uint8_t kMailboxSet = 0;
-
 struct MailboxCommand {
-  std::uint16_t commandClass = kMailboxClassEc;
+  std::uint16_t commandClass = mailbox::kClassEc;
   std::uint16_t function = 0;
   std::uint8_t batteryIndex = 0;
-  std::uint8_t direction = kMailboxGet;
+  std::uint8_t direction = mailbox::kGet;
   std::uint16_t argument = 0;
   // Name functions read past the block: their result bytes 24..33 are cleared too, so a
   // firmware that fills fewer never leaves the previous command's bytes behind.

@@ -6,39 +6,41 @@
 namespace hw {
 namespace {
 
-constexpr std::uint8_t kProtocolReadByte = 7;
-constexpr std::uint8_t kProtocolReadWord = 9;
-constexpr std::uint8_t kProtocolReadBlock = 11;
+void PutWord(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
+  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 }  // namespace
 
 bool IZylWapper::Request(std::uint8_t selector, std::uint8_t protocol, std::uint8_t command) {
   if (acpiBuffer == nullptr) return false;
   std::memset(acpiBuffer, 0, kAcpiBufferSize);
-  acpiBuffer[0] = 48;
-  acpiBuffer[2] = 2;
-  acpiBuffer[4] = 48;
-  acpiBuffer[8] = selector;
-  acpiBuffer[9] = protocol;
-  acpiBuffer[10] = kSmartBatteryAddress;
-  acpiBuffer[11] = command;
+  PutWord(acpiBuffer, kAcpiHeaderSizeOffset, kAcpiBufferSize);
+  PutWord(acpiBuffer, kAcpiHeaderKindOffset, kAcpiHeaderKind);
+  PutWord(acpiBuffer, kAcpiHeaderLengthOffset, kAcpiBufferSize);
+  acpiBuffer[kAcpiSelectorOffset] = selector;
+  acpiBuffer[kAcpiProtocolOffset] = protocol;
+  acpiBuffer[kAcpiSlaveOffset] = kSmartBatteryAddress;
+  acpiBuffer[kAcpiCommandOffset] = command;
   Execute();  // the method's own result says nothing about the read
   return true;
 }
 
 std::uint8_t IZylWapper::SmbusReadByte(std::uint8_t selector, std::uint8_t command) {
-  if (!Request(selector, kProtocolReadByte, command)) return 0;
-  return acpiBuffer[12];
+  if (!Request(selector, kSmbusProtocolReadByte, command)) return 0;
+  return acpiBuffer[kAcpiResultOffset];
 }
 
 std::uint16_t IZylWapper::SmbusReadWord(std::uint8_t selector, std::uint8_t command) {
-  if (!Request(selector, kProtocolReadWord, command)) return 0;
-  return static_cast<std::uint16_t>(acpiBuffer[13] * 256 + acpiBuffer[12]);
+  if (!Request(selector, kSmbusProtocolReadWord, command)) return 0;
+  return static_cast<std::uint16_t>(acpiBuffer[kAcpiResultOffset + 1] * 256 +
+                                    acpiBuffer[kAcpiResultOffset]);
 }
 
 void IZylWapper::SmbusReadBlock(std::uint8_t selector, std::uint8_t command,
                                 std::uint8_t* destination, std::size_t n) {
-  if (!Request(selector, kProtocolReadBlock, command)) return;
+  if (!Request(selector, kSmbusProtocolReadBlock, command)) return;
   std::memcpy(destination, acpiBuffer + kAcpiBlockOffset,
               std::min(n, kAcpiBufferSize - kAcpiBlockOffset));
 }

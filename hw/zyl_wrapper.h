@@ -3,14 +3,12 @@
 // object (CZyl0100) and a WMI method of the ACPI library (CZylWMI).
 #pragma once
 
+#include "abi/acpi_library.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace hw {
-
-inline constexpr std::size_t kAcpiBufferSize = 48;
-inline constexpr std::size_t kAcpiBlockOffset = 16;
-inline constexpr std::uint8_t kSmartBatteryAddress = 0x16;
 
 class IZylWapper {
  public:

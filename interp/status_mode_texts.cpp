@@ -60,20 +60,46 @@ const wchar_t* ErrorCodeText(unsigned code) {
 
 std::wstring BuildStatusText(const BatteryInfo& info) {
   std::wstring out;
-  AppendBitLines(out, info.batteryStatus, kStatusSeparator,
-                 {{15, L"Bit15[", L"1 = Over Charged Alarm. \n", nullptr},
-                  {14, L"Bit14[", L"1 = Terminate Charge Alarm. \n", nullptr},
-                  {12, L"Bit12[", L"1 = Over Temperature Alarm. \n", nullptr},
-                  {11, L"Bit11[", L"1 = Terminate Discharge Alarm. \n", nullptr},
-                  {9, L"Bit09[", L"1 = Remaining Capacity Alarm is set. \n", nullptr},
-                  {8, L"Bit08[", L"1 = Remaining Time Alarm is set. \n", nullptr},
-                  {7, L"Bit07[", L"1 = Initialization.\n", nullptr},
-                  {6, L"Bit06[",
-                   L"bq20z90 is in discharging mode, relaxation mode, or valid charge\n"
+  AppendBitLines(
+      out, info.batteryStatus, kStatusSeparator,
+      {{.bit = 15,
+        .lineStart = L"Bit15[",
+        .whenSet = L"1 = Over Charged Alarm. \n",
+        .whenClear = nullptr},
+       {.bit = 14,
+        .lineStart = L"Bit14[",
+        .whenSet = L"1 = Terminate Charge Alarm. \n",
+        .whenClear = nullptr},
+       {.bit = 12,
+        .lineStart = L"Bit12[",
+        .whenSet = L"1 = Over Temperature Alarm. \n",
+        .whenClear = nullptr},
+       {.bit = 11,
+        .lineStart = L"Bit11[",
+        .whenSet = L"1 = Terminate Discharge Alarm. \n",
+        .whenClear = nullptr},
+       {.bit = 9,
+        .lineStart = L"Bit09[",
+        .whenSet = L"1 = Remaining Capacity Alarm is set. \n",
+        .whenClear = nullptr},
+       {.bit = 8,
+        .lineStart = L"Bit08[",
+        .whenSet = L"1 = Remaining Time Alarm is set. \n",
+        .whenClear = nullptr},
+       {.bit = 7,
+        .lineStart = L"Bit07[",
+        .whenSet = L"1 = Initialization.\n",
+        .whenClear = nullptr},
+       {.bit = 6,
+        .lineStart = L"Bit06[",
+        .whenSet = L"bq20z90 is in discharging mode, relaxation mode, or valid charge\n"
                    L"                  termination has occurred. \n",
-                   L"bq20z90 is in charging mode. \n"},
-                  {5, L"Bit05[", L"1 = Fully Charged.\n", nullptr},
-                  {4, L"Bit04[", L"1 = Fully Disharged.\n", nullptr}});
+        .whenClear = L"bq20z90 is in charging mode. \n"},
+       {.bit = 5, .lineStart = L"Bit05[", .whenSet = L"1 = Fully Charged.\n", .whenClear = nullptr},
+       {.bit = 4,
+        .lineStart = L"Bit04[",
+        .whenSet = L"1 = Fully Disharged.\n",
+        .whenClear = nullptr}});
   const unsigned code = info.batteryStatus & 0xFu;
   AppendLine(out, L"Bit3~0[", code, kStatusSeparator, ErrorCodeText(code));
   return out;
@@ -81,35 +107,48 @@ std::wstring BuildStatusText(const BatteryInfo& info) {
 
 std::wstring BuildModeText(const BatteryInfo& info) {
   std::wstring out;
-  AppendBitLines(out, info.batteryMode, kModeSeparator,
-                 {{15, L"Bit15[", L"Reports in 10mW or 10mWh. \n", L"Reports in mA or mAh. \n"},
-                  {14, L"Bit14[",
-                   L"Disable ChargingVoltage and ChargingCurrent broadcasts to the\n"
+  AppendBitLines(
+      out, info.batteryMode, kModeSeparator,
+      {{.bit = 15,
+        .lineStart = L"Bit15[",
+        .whenSet = L"Reports in 10mW or 10mWh. \n",
+        .whenClear = L"Reports in mA or mAh. \n"},
+       {.bit = 14,
+        .lineStart = L"Bit14[",
+        .whenSet = L"Disable ChargingVoltage and ChargingCurrent broadcasts to the\n"
                    L"                  Smart Battery Charger. \n",
-                   L"Enable ChargingVoltage and ChargingCurrent broadcasts to the\n"
-                   L"                  Smart Battery Charger. \n"},
-                  {13, L"Bit13[",
-                   L"Disables AlarmWarning broadcasts to the host and Smart Battery\n"
+        .whenClear = L"Enable ChargingVoltage and ChargingCurrent broadcasts to the\n"
+                     L"                  Smart Battery Charger. \n"},
+       {.bit = 13,
+        .lineStart = L"Bit13[",
+        .whenSet = L"Disables AlarmWarning broadcasts to the host and Smart Battery\n"
                    L"                  Charger. \n",
-                   L"Enables AlarmWarning broadcasts to the host and Smart Battery\n"
-                   L"                  Charger. \n"},
-                  {9, L"Bit09[",
-                   L"Sets the role of the battery pack. This flag is not used by bq20z90\n"
+        .whenClear = L"Enables AlarmWarning broadcasts to the host and Smart Battery\n"
+                     L"                  Charger. \n"},
+       {.bit = 9,
+        .lineStart = L"Bit09[",
+        .whenSet = L"Sets the role of the battery pack. This flag is not used by bq20z90\n"
                    L"                  and should be set to 0. \n",
-                   nullptr},
-                  {8, L"Bit08[",
-                   L"Enable or disable internal charge controller. This flag is not used by\n"
+        .whenClear = nullptr},
+       {.bit = 8,
+        .lineStart = L"Bit08[",
+        .whenSet = L"Enable or disable internal charge controller. This flag is not used by\n"
                    L"                  bq20z90 and should be set to 0.\n",
-                   nullptr},
-                  {7, L"Bit07[", L"Condition cycle requested. \n", L"Battery OK. \n"},
-                  {1, L"Bit01[",
-                   L"Primary battery support is not supported by bq20z90 and is fixed\n"
+        .whenClear = nullptr},
+       {.bit = 7,
+        .lineStart = L"Bit07[",
+        .whenSet = L"Condition cycle requested. \n",
+        .whenClear = L"Battery OK. \n"},
+       {.bit = 1,
+        .lineStart = L"Bit01[",
+        .whenSet = L"Primary battery support is not supported by bq20z90 and is fixed\n"
                    L"                  to 0. \n",
-                   nullptr},
-                  {0, L"Bit00[",
-                   L"This flag indicates if internal charge controller function is supported\n"
+        .whenClear = nullptr},
+       {.bit = 0,
+        .lineStart = L"Bit00[",
+        .whenSet = L"This flag indicates if internal charge controller function is supported\n"
                    L"                  or not. This value is fixed to 1. \n",
-                   nullptr}});
+        .whenClear = nullptr}});
   return out;
 }
 

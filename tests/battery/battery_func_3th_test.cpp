@@ -14,8 +14,8 @@ using fake::ExtCall;
 using Calls = std::vector<ExtCall>;
 using namespace std::chrono_literals;
 
-// An EC SMBus controller: registers written with 0x9B, a transaction started with 0x9C that
-// answers from `words`/`blocks`, results read with 0x9A.
+// An EC SMBus controller: registers written and read with the extended commands, a started
+// transaction answering from `words`/`blocks`.
 class SmbusController {
  public:
   explicit SmbusController(fake::FakeEcLibrary& ec, std::uint16_t blockCount = 0x023C,
@@ -28,18 +28,18 @@ class SmbusController {
 
  private:
   void Handle(EcExtCmdBlock& block) {
-    if (block.command == 0x9B) registers_[block.data[0]] = block.data[1];
-    if (block.command == 0x9A) block.data[0] = registers_[block.data[0]];
-    if (block.command != 0x9C) return;
-    const std::uint8_t command = registers_[0x1B];
-    if (registers_[0x18] == 0x0B) {
+    if (block.command == kExtCmdSmbusWriteRegister) registers_[block.data[0]] = block.data[1];
+    if (block.command == kExtCmdSmbusReadRegister) block.data[0] = registers_[block.data[0]];
+    if (block.command != kExtCmdSmbusStart) return;
+    const std::uint8_t command = registers_[kEcSmbusCommand];
+    if (registers_[kEcSmbusProtocol] == kSmbusProtocolReadBlock) {
       const std::string& text = blocks[command];
       ec_.ram[blockCount_] = static_cast<std::uint8_t>(text.size());
       for (std::size_t i = 0; i < text.size(); ++i)
         ec_.ram[blockData_ + i] = static_cast<std::uint8_t>(text[i]);
     } else {
-      registers_[0x1C] = static_cast<std::uint8_t>(words[command] & 0xFF);
-      registers_[0x1D] = static_cast<std::uint8_t>(words[command] >> 8);
+      registers_[kEcSmbusDataLow] = static_cast<std::uint8_t>(words[command] & 0xFF);
+      registers_[kEcSmbusDataHigh] = static_cast<std::uint8_t>(words[command] >> 8);
     }
   }
   fake::FakeEcLibrary& ec_;
@@ -47,6 +47,8 @@ class SmbusController {
   std::map<std::uint8_t, std::uint8_t> registers_;
 };
 
+// The expected calls are written as numbers, so they pin the named command, register and
+// protocol numbers to the EC's own.
 Calls TransactionCalls(std::uint8_t protocol, std::uint8_t command) {
   return {{0x9B, {0x18, protocol}}, {0x9B, {0x1A, 0x16}}, {0x9B, {0x1B, command}}, {0x9C, {}}};
 }
@@ -296,12 +298,13 @@ class EchoWrapper : public hw::IZylWapper {
  public:
   EchoWrapper() { acpiBuffer = buffer; }
   std::uint32_t Execute() override {
-    const auto value = static_cast<std::uint16_t>(buffer[8] * 1000 + buffer[11]);
-    buffer[12] = static_cast<std::uint8_t>(value & 0xFF);
-    buffer[13] = static_cast<std::uint8_t>(value >> 8);
+    const auto value =
+        static_cast<std::uint16_t>(buffer[kAcpiSelectorOffset] * 1000 + buffer[kAcpiCommandOffset]);
+    buffer[kAcpiResultOffset] = static_cast<std::uint8_t>(value & 0xFF);
+    buffer[kAcpiResultOffset + 1] = static_cast<std::uint8_t>(value >> 8);
     return 1;
   }
-  std::uint8_t buffer[hw::kAcpiBufferSize] = {};
+  std::uint8_t buffer[kAcpiBufferSize] = {};
 };
 
 TEST_F(Func3th, NonZeroSelectorGoesThroughTheAcpiWrapper) {

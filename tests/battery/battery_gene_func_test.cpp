@@ -36,6 +36,7 @@ TEST_F(GeneFunc, EveryOperationSendsItsBatteryClassBlock) {
     std::uint8_t index, direction;
     std::uint16_t argument;
   };
+  // The blocks are checked in the firmware's own numbers: they pin abi/firmware_mailbox.h.
   const Case cases[] = {
       {"power state", [&] { pack.GetPowerState(); }, 0x02, 0, 1, 0},
       {"AC", [&] { pack.IsAcPresent(); }, 0x02, 0, 1, 0},

@@ -4,6 +4,7 @@
 #include "bridge/named_bus_mutex.h"
 
 #include "abi/named_lock_file.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -137,24 +138,21 @@ TEST_F(NamedBusMutexTest, ForkedChildTakesItsOwnLock) {
   int toParent[2], toChild[2];
   ASSERT_EQ(pipe(toParent), 0);
   ASSERT_EQ(pipe(toChild), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing_support::ChildProcess child([&] {
     char byte = mutex.Acquire(1000ms) ? 'H' : 'F';
-    if (write(toParent[1], &byte, 1) != 1) _exit(2);
-    if (read(toChild[0], &byte, 1) != 1) _exit(3);
+    if (write(toParent[1], &byte, 1) != 1) return 2;
+    if (read(toChild[0], &byte, 1) != 1) return 3;
     mutex.Release();
-    _exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   char answer = 0;
   ASSERT_EQ(read(toParent[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'H');
   EXPECT_FALSE(mutex.Acquire(50ms));  // the child holds it
   const char go = 'g';
   ASSERT_EQ(write(toChild[1], &go, 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(child.Wait(), 0);
   EXPECT_TRUE(mutex.Acquire(1000ms));
   mutex.Release();
   for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);

@@ -26,6 +26,7 @@
 
 #include "abi/bridge_library.h"
 #include "abi/hub_ops.h"
+#include "tests/support/child_process.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/i2c_slave.h"
 #include "vnb/machine/machine.h"
@@ -230,19 +231,11 @@ class BusMutexAcrossProcessesTest : public TesselLibraryTest {
 
   // Forks a process that exchanges frames through the library with the test's runtime folder.
   template <typename Body>
-  pid_t Spawn(Body body) {
-    const pid_t child = fork();
-    if (child == 0) {
+  testing_support::ChildProcess Spawn(Body body) {
+    return testing_support::ChildProcess([this, body] {
       setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
-      _exit(body());
-    }
-    return child;
-  }
-
-  static int ExitCode(pid_t child) {
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+      return body();
+    });
   }
 
   std::string runtimeDir_;
@@ -262,7 +255,7 @@ TEST_F(BusMutexAcrossProcessesTest, ExchangeWaitsForTheHolderAndGivesUp) {
   int report[2], resume[2];
   ASSERT_EQ(pipe(report), 0);
   ASSERT_EQ(pipe(resume), 0);
-  const pid_t child = Spawn([&] {
+  testing_support::ChildProcess child = Spawn([&] {
     const std::uint8_t write[5] = {0xD0, 0x09, 0x23, 0x01, wanted};
     char result = static_cast<char>('0' + tessel_->ReadECRAM(write, 5, nullptr, 0));
     if (::write(report[1], &result, 1) != 1) return 10;
@@ -271,7 +264,7 @@ TEST_F(BusMutexAcrossProcessesTest, ExchangeWaitsForTheHolderAndGivesUp) {
     result = static_cast<char>('0' + tessel_->ReadECRAM(write, 5, nullptr, 0));
     return ::write(report[1], &result, 1) == 1 ? 0 : 12;
   });
-  ASSERT_GT(child, 0);
+  ASSERT_TRUE(child.started());
 
   char result = 0;
   ASSERT_EQ(read(report[0], &result, 1), 1);
@@ -284,7 +277,7 @@ TEST_F(BusMutexAcrossProcessesTest, ExchangeWaitsForTheHolderAndGivesUp) {
   ASSERT_EQ(read(report[0], &result, 1), 1);
   EXPECT_EQ(result, '1');
   EXPECT_EQ(EcRam(0x0123), wanted);
-  EXPECT_EQ(ExitCode(child), 0);
+  EXPECT_EQ(child.Wait(), 0);
   close(holder);
   for (int fd : {report[0], report[1], resume[0], resume[1]}) close(fd);
 }
@@ -332,9 +325,9 @@ TEST_F(BusMutexAcrossProcessesTest, TwoProcessesTakeTurnsOnTheBusMutex) {
   std::snprintf(key, sizeof key, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
                 static_cast<unsigned long>(file.st_ino));
 
-  pid_t children[2];
+  std::vector<testing_support::ChildProcess> children;
   for (int i = 0; i < 2; ++i) {
-    children[i] = Spawn([&, i] {
+    children.push_back(Spawn([&, i] {
       const std::uint8_t frame[1] = {0x81};
       std::uint8_t block[62];
       shared->ready.fetch_add(1);
@@ -346,8 +339,8 @@ TEST_F(BusMutexAcrossProcessesTest, TwoProcessesTakeTurnsOnTheBusMutex) {
           shared->failures[i].fetch_add(1);
       }
       return 0;
-    });
-    ASSERT_GT(children[i], 0);
+    }));
+    ASSERT_TRUE(children.back().started());
   }
 
   std::set<pid_t> seen;
@@ -358,10 +351,10 @@ TEST_F(BusMutexAcrossProcessesTest, TwoProcessesTakeTurnsOnTheBusMutex) {
     seen.insert(holders.begin(), holders.end());
   }
   shared->stop.store(1);
-  EXPECT_EQ(ExitCode(children[0]), 0);
-  EXPECT_EQ(ExitCode(children[1]), 0);
+  EXPECT_EQ(children[0].Wait(), 0);
+  EXPECT_EQ(children[1].Wait(), 0);
 
-  EXPECT_EQ(seen, (std::set<pid_t>{children[0], children[1]}));
+  EXPECT_EQ(seen, (std::set<pid_t>{children[0].pid(), children[1].pid()}));
   EXPECT_EQ(mostAtOnce, 1u);
   EXPECT_GT(shared->exchanges[0].load(), 0);
   EXPECT_GT(shared->exchanges[1].load(), 0);

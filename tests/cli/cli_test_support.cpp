@@ -1,6 +1,7 @@
 #include "tests/cli/cli_test_support.h"
 
 #include "os/object_service.h"
+#include "tests/support/vnbctl.h"
 #include "vnb/com/hotkey_device.h"
 
 #include <fcntl.h>
@@ -132,12 +133,7 @@ Result CliTest::Run(const std::vector<std::string>& args, const cli::RunOptions&
 }
 
 bool CliTest::Vnbctl(const std::vector<std::string>& args) {
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const int pid = Spawn(std::string(PACKWATCH_BIN_DIR) + "/vnbctl", args, null, null);
-  close(null);
-  int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  return testing_support::RunVnbctl(args).status == 0;
 }
 
 CliTest::Observed CliTest::Observe() {

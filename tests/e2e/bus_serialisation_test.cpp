@@ -4,6 +4,7 @@
 #include "hw/bridge_library.h"
 #include "os/named_object.h"
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/child_process.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -29,9 +30,7 @@ TEST_F(BusSerialisation, ExchangeWaitsWhileAnotherProcessHoldsTheBusMutex) {
   ASSERT_TRUE(bus.TryLock());
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing_support::ChildProcess child([&] {
     // A process of its own, with its own copy of the library; its first exchange is the
     // identify probe of ConnectI2c.
     (void)!write(channel[1], "s", 1);
@@ -42,8 +41,9 @@ TEST_F(BusSerialisation, ExchangeWaitsWhileAnotherProcessHoldsTheBusMutex) {
       answer = hw::BridgeLibrary().ReadECRAM(&frame, 1, block.data(), 62) == 1 ? '1' : '0';
     }
     (void)!write(channel[1], &answer, 1);
-    _exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   close(channel[1]);
   char started = 0;
   ASSERT_EQ(read(channel[0], &started, 1), 1);
@@ -54,7 +54,7 @@ TEST_F(BusSerialisation, ExchangeWaitsWhileAnotherProcessHoldsTheBusMutex) {
   ASSERT_EQ(read(channel[0], &result, 1), 1);
   EXPECT_EQ(result, '1');
   close(channel[0]);
-  waitpid(child, nullptr, 0);
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 }  // namespace

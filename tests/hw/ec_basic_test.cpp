@@ -68,8 +68,8 @@ class ExtendedReRead : public ::testing::Test {
   void SetUp() override {
     PutRomVersion(fakeEc, std::string("ABKL12\0\0", 8), "NV");  // class 0x2000
     fakeEc.onExt = [this](EcExtCmdBlock& block) {
-      if (block.command != 0xBB) return;
-      const std::size_t i = block.data[0] - 0x20u;
+      if (block.command != kExtCmdVersionReread) return;
+      const std::size_t i = block.data[0] - kExtCmdVersionIndexBase;
       block.data[0] = i < reply.size() ? static_cast<std::uint8_t>(reply[i]) : fill;
     };
   }
@@ -85,6 +85,7 @@ TEST_F(ExtendedReRead, ReplacesTheRomTextForClass2000) {
   EXPECT_STREQ(ec.versionText, "ABKL12-LONGER");
   EXPECT_EQ(ec.projectClass, hw::kProjectClassKl);
   ASSERT_EQ(fakeEc.extCalls.size(), 14u);  // up to and including the zero byte
+  // Written as numbers: they pin the named re-read command and index base to the EC's own.
   for (std::size_t i = 0; i < fakeEc.extCalls.size(); ++i) {
     EXPECT_EQ(fakeEc.extCalls[i], (fake::ExtCall{0xBB, {static_cast<std::uint8_t>(0x20 + i)}}));
   }

@@ -13,11 +13,11 @@ class ScriptedWrapper : public hw::IZylWapper {
   ScriptedWrapper() { acpiBuffer = storage.data(); }
   std::uint32_t Execute() override {
     std::memcpy(request.data(), acpiBuffer, request.size());
-    for (std::size_t i = 12; i < hw::kAcpiBufferSize; ++i)
+    for (std::size_t i = 12; i < kAcpiBufferSize; ++i)
       acpiBuffer[i] = static_cast<std::uint8_t>(answer[i]);
     return 0xDEAD;
   }
-  std::array<std::uint8_t, hw::kAcpiBufferSize> storage{}, request{}, answer{};
+  std::array<std::uint8_t, kAcpiBufferSize> storage{}, request{}, answer{};
 };
 
 TEST(ZylWrapper, RequestsCarryTheExchangeHeader) {
@@ -36,7 +36,7 @@ TEST(ZylWrapper, RequestsCarryTheExchangeHeader) {
 
 TEST(ZylWrapper, BlockCopiesFromOffsetSixteen) {
   ScriptedWrapper wrapper;
-  for (std::size_t i = 0; i < hw::kAcpiBufferSize; ++i)
+  for (std::size_t i = 0; i < kAcpiBufferSize; ++i)
     wrapper.answer[i] = static_cast<std::uint8_t>(i);
   std::uint8_t destination[8] = {};
   wrapper.SmbusReadBlock(1, 0x21, destination, 7);

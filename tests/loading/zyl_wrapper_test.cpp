@@ -30,7 +30,7 @@ class FakeHotKeyDevice : public contract::IHotKeyAcpiDevice {
     return os::kOk;
   }
   int references = 0;
-  std::array<std::uint8_t, hw::kAcpiBufferSize> seen{};
+  std::array<std::uint8_t, kAcpiBufferSize> seen{};
 };
 
 FakeHotKeyDevice g_device;
@@ -73,7 +73,7 @@ class PatternDevice : public FakeHotKeyDevice {
  public:
   os::HResult ExecuteAcpiBuffer(std::uint8_t* buffer, std::uint32_t* result) override {
     std::memcpy(seen.data(), buffer, seen.size());
-    for (std::size_t i = 12; i < hw::kAcpiBufferSize; ++i) buffer[i] = static_cast<std::uint8_t>(i);
+    for (std::size_t i = 12; i < kAcpiBufferSize; ++i) buffer[i] = static_cast<std::uint8_t>(i);
     *result = 1;
     return os::kOk;
   }

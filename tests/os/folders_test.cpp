@@ -1,6 +1,7 @@
 #include "os/folders.h"
 #include "os/written_files.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_folders.h"
 
 #include <sys/stat.h>
@@ -79,9 +80,7 @@ TEST(Folders, PrivateRunDirectoryIsRemovedWhenTheProcessExits) {
   os::RemovePrivateRunDirectory();
   int channel[2];
   ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing_support::ChildProcess child([&] {
     const auto directory = os::PrivateRunDirectory();
     const std::uint8_t bytes[] = {1, 2, 3};
     const bool written = !directory.empty() && os::WriteNewFile(directory / "A00000029.DLL",
@@ -90,15 +89,16 @@ TEST(Folders, PrivateRunDirectoryIsRemovedWhenTheProcessExits) {
     (void)!write(channel[1], text.c_str(), text.size());
     close(channel[1]);
     std::exit(0);  // a normal exit, with the exit handlers
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   close(channel[1]);
   std::string reported;
   char buffer[256];
   for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
     reported.append(buffer, static_cast<std::size_t>(n));
   close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(child.Wait(), 0);
   ASSERT_FALSE(reported.empty()) << "the child could not write its copy";
   EXPECT_EQ(std::filesystem::path(reported).parent_path(), tmp.path());
   EXPECT_FALSE(std::filesystem::exists(reported));

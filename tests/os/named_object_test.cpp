@@ -2,6 +2,7 @@
 
 #include "abi/named_lock_file.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_folders.h"
 
 #include <sys/wait.h>
@@ -67,22 +68,20 @@ TEST_F(NamedMutexTest, LargestTimeoutWaitsForTheRelease) {
 TEST_F(NamedMutexTest, LockOfADeadProcessIsReleasedAndTheFileStays) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing_support::ChildProcess child([&] {
     os::NamedMutex held("InitRegStatusInstance");
     const char ok = held.TryLock() ? 'y' : 'n';
     (void)!write(ready[1], &ok, 1);
     pause();  // killed below while holding the lock
-    _exit(0);
-  }
+    return 0;
+  });
+  ASSERT_TRUE(child.started());
   char answer = 0;
   ASSERT_EQ(read(ready[0], &answer, 1), 1);
   ASSERT_EQ(answer, 'y');
   os::NamedMutex mine("InitRegStatusInstance");
   EXPECT_FALSE(mine.TryLock());
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  child.Kill();
   EXPECT_TRUE(mine.TryLock());
   EXPECT_TRUE(std::filesystem::exists(contract::NamedLockFilePath("InitRegStatusInstance")));
   close(ready[0]);

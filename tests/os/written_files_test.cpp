@@ -1,5 +1,6 @@
 #include "os/written_files.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_folders.h"
 
 #include <sys/resource.h>
@@ -85,18 +86,13 @@ TEST(WrittenFiles, ShortWriteFailsAndLeavesNoFile) {
   TempFolder folder;
   const auto path = folder.path() / "short.dll";
   // A file-size limit below the copy's size makes the write stop part way, as a full disk does.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4, 4};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(os::WriteNewFile(path, kBytes) == os::WriteResult::kFailed ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(testing_support::RunInChild([&] {
+              signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{4, 4};
+              setrlimit(RLIMIT_FSIZE, &limit);
+              return os::WriteNewFile(path, kBytes) == os::WriteResult::kFailed ? 0 : 1;
+            }),
+            0);
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 

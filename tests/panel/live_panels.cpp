@@ -5,6 +5,7 @@
 #include "vnb/machine/segment.h"
 
 #include "tests/panel/live_panels.h"
+#include "tests/support/vnbctl.h"
 
 #include "hw/library_binding.h"
 #include "os/folders.h"
@@ -28,27 +29,22 @@ std::string MachineName() { return "packwatch-panel-" + std::to_string(getpid())
 
 void RemoveMachineAtExit() { vnb::Segment::Remove("/" + MachineName()); }
 
-}  // namespace
-
-std::string Vnbctl(const std::string& arguments) {
-  const std::string command = std::string(PACKWATCH_BIN_DIR) + "/vnbctl " + arguments + " 2>&1";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    pclose(pipe);
-  }
-  return output;
+// A number as vnbctl reads it.
+std::string Hex(unsigned value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", value);
+  return text;
 }
+
+}  // namespace
 
 int SetPointWordInEc(std::size_t slot, bool throttleOn) {
   const vnb::ec::BatteryMap& map = vnb::ec::MapOf(slot);
   int word = 0;
   for (const std::uint16_t address : {throttleOn ? map.throttleOnHi : map.throttleOffHi,
                                       throttleOn ? map.throttleOnLo : map.throttleOffLo}) {
-    char argument[32];
-    std::snprintf(argument, sizeof argument, "ec read 0x%04X", address);
-    const std::string line = Vnbctl(argument);  // "0x066A: 0xFC\n"
+    const std::string line =
+        testing_support::RunVnbctl({"ec", "read", Hex(address)}).out;  // "0x066A: 0xFC\n"
     unsigned value = 0;
     if (std::sscanf(line.c_str(), "%*x: %x", &value) != 1) return -1;
     word = word * 256 + static_cast<int>(value);
@@ -58,13 +54,11 @@ int SetPointWordInEc(std::size_t slot, bool throttleOn) {
 
 void WriteSetPointWordInEc(std::size_t slot, bool throttleOn, int word) {
   const vnb::ec::BatteryMap& map = vnb::ec::MapOf(slot);
-  char argument[64];
-  std::snprintf(argument, sizeof argument, "ec write 0x%04X 0x%02X",
-                throttleOn ? map.throttleOnHi : map.throttleOffHi, (word >> 8) & 0xFF);
-  Vnbctl(argument);
-  std::snprintf(argument, sizeof argument, "ec write 0x%04X 0x%02X",
-                throttleOn ? map.throttleOnLo : map.throttleOffLo, word & 0xFF);
-  Vnbctl(argument);
+  const auto write = [](std::uint16_t address, int value) {
+    testing_support::RunVnbctl({"ec", "write", Hex(address), Hex(value)});
+  };
+  write(throttleOn ? map.throttleOnHi : map.throttleOffHi, (word >> 8) & 0xFF);
+  write(throttleOn ? map.throttleOnLo : map.throttleOffLo, word & 0xFF);
 }
 
 LivePanels::LivePanels() {

@@ -21,9 +21,6 @@ class Machine;
 
 namespace panel_test {
 
-// Runs vnbctl on this process's machine; its standard output and error.
-std::string Vnbctl(const std::string& arguments);
-
 // A throttle set-point word of battery `slot` (0 or 1) in EC RAM, read with vnbctl (hi byte,
 // then lo byte); -1 when vnbctl does not answer.
 int SetPointWordInEc(std::size_t slot, bool throttleOn);

@@ -1,6 +1,7 @@
 // Both panels on live data: the program session fills the records from this process's virtual
 // notebook on its worker, and the panels redraw on each refresh it reports.
 #include "tests/panel/live_panels.h"
+#include "tests/support/vnbctl.h"
 
 #include "gui/prompt_recorder.h"
 #include "gui/screen.h"
@@ -135,7 +136,8 @@ TEST_F(LivePanel, PanelOfARemovedBatteryDisablesWithinTwoRefreshes) {
   app::CBat& second = live_.panel(1);
   ASSERT_TRUE(second.Control(1024)->isEnabled());
 
-  ASSERT_EQ(Vnbctl("battery 2 remove"), "");
+  const auto removal = testing_support::RunVnbctl({"battery", "2", "remove"});
+  ASSERT_EQ(removal.status, 0) << removal.err;
   for (int refresh = 0; refresh < 2 && second.Control(1024)->isEnabled(); ++refresh) {
     ASSERT_TRUE(live_.RefreshOnce());
   }

@@ -1,6 +1,7 @@
 // Renders both panels on live data and every pop-up they raise to PNG files, for review and for
 // the documentation: panel_screenshots [folder] (default /tmp/panel-shots).
 #include "tests/panel/live_panels.h"
+#include "tests/support/vnbctl.h"
 
 #include "gui/picture.h"
 #include "gui/prompt_recorder.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     ok = Save(live.panel(0).grab().toImage(), "panel-battery-1") && ok;
     ok = ShowPopups(live.panel(0), prompts) && ok;
 
-    panel_test::Vnbctl("battery 2 remove");
+    testing_support::RunVnbctl({"battery", "2", "remove"});
     live.RefreshOnce();
     ok = Save(live.panel(1).grab().toImage(), "panel-no-battery") && ok;
 

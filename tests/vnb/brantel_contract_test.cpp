@@ -3,6 +3,9 @@
 #include "tests/support/profile_case.h"
 #include "vnb_test_support.h"
 
+#include "abi/firmware_mailbox.h"
+#include "abi/smbus.h"
+
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine_state.h"
 
@@ -94,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, EcLayouts,
 TEST_F(BrantelContract, ExtendedVersionRereadEndsWithZero) {
   std::string text;
   for (std::uint8_t i = 0; i < 31; ++i) {
-    const std::uint8_t c = Ext(0xBB, {static_cast<std::uint8_t>(0x20 + i)}, 1)[0];
+    const std::uint8_t c =
+        Ext(kExtCmdVersionReread, {static_cast<std::uint8_t>(kExtCmdVersionIndexBase + i)}, 1)[0];
     if (c == 0) break;
     text += static_cast<char>(c);
   }
@@ -115,18 +119,19 @@ TEST_F(BrantelContract, SmbusWordsAgreeWithTheEcRamMirror) {
   EXPECT_EQ(SmbusWord(0x3C), 0);
   // A command the pack does not know sets the error bit and reads 0.
   EXPECT_EQ(SmbusWord(0x55), 0);
-  EXPECT_EQ(Ext(0x9A, {0x19}, 1)[0], 0x90);
+  EXPECT_EQ(Ext(kExtCmdSmbusReadRegister, {kEcSmbusStatus}, 1)[0],
+            kEcSmbusStatusDone | kEcSmbusStatusError);
 }
 
 TEST_F(BrantelContract, SecondLayoutShowsTheBusyByteWhileTheTransactionRuns) {
   UseProfile("alt-kl");  // clock stopped: the transaction only ends when the host reads a result
-  Ext(0x9B, {0x18, 0x09}, 0);
-  Ext(0x9B, {0x1A, 0x16}, 0);
-  Ext(0x9B, {0x1B, 0x0D}, 0);
-  Ext(0x9C, {}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusProtocol, kSmbusProtocolReadWord}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusAddress, kSmartBatteryAddress}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusCommand, 0x0D}, 0);
+  Ext(kExtCmdSmbusStart, {}, 0);
   EXPECT_EQ(ReadEc(0xEDE3), 1);
   EXPECT_EQ(ReadEc(0xEDE3), 1);
-  const std::uint8_t low = Ext(0x9A, {0x1C}, 1)[0];
+  const std::uint8_t low = Ext(kExtCmdSmbusReadRegister, {kEcSmbusDataLow}, 1)[0];
   EXPECT_EQ(ReadEc(0xEDE3), 0);
   EXPECT_EQ(low, ReadEcWord(0xF7B0));
 }
@@ -134,10 +139,10 @@ TEST_F(BrantelContract, SecondLayoutShowsTheBusyByteWhileTheTransactionRuns) {
 TEST_F(BrantelContract, SmbusTransactionCompletesByItselfWhenTheClockRuns) {
   UseProfile("alt-kl");
   ASSERT_TRUE(TheMachine().SetSpeed(1.0, nullptr));
-  Ext(0x9B, {0x18, 0x09}, 0);
-  Ext(0x9B, {0x1A, 0x16}, 0);
-  Ext(0x9B, {0x1B, 0x0D}, 0);
-  Ext(0x9C, {}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusProtocol, kSmbusProtocolReadWord}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusAddress, kSmartBatteryAddress}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusCommand, 0x0D}, 0);
+  Ext(kExtCmdSmbusStart, {}, 0);
   usleep(5000);  // the program's pause
   EXPECT_EQ(ReadEc(0xEDE3), 0);
 }
@@ -173,9 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, SmbusBlocks,
 std::uint32_t MailboxPointer() {
   std::uint8_t bank[kCmosBankSize];
   std::memset(bank, 0, sizeof bank);
-  Brantel().IndexIO(0x72, 0x73, bank);
+  Brantel().IndexIO(mailbox::kCmosIndexPort, mailbox::kCmosDataPort, bank);
   std::uint32_t x = 0;
-  std::memcpy(&x, bank + 0x43, 4);
+  std::memcpy(&x, bank + mailbox::kCmosTablePointer, 4);
   // A descriptor too small for the read: the library grows it through the callback.
   static std::uint32_t resizes = 0;
   resizes = 0;
@@ -189,7 +194,7 @@ std::uint32_t MailboxPointer() {
     ++resizes;
   });
   EcBufferDescriptor descriptor{static_cast<std::uint8_t*>(std::malloc(1)), 1};
-  Brantel().ReadPhyMemory(&descriptor, x + 0xDC, 0, 4);
+  Brantel().ReadPhyMemory(&descriptor, x + mailbox::kTableAreaPointer, 0, 4);
   std::uint32_t p = 0;
   std::memcpy(&p, descriptor.data, 4);
   std::free(descriptor.data);
@@ -206,17 +211,32 @@ std::uint8_t* MapPhys(std::uint32_t address, std::uint32_t length) {
 
 std::uint8_t* RunMailbox(std::uint8_t* block, std::uint16_t commandClass, std::uint16_t function,
                          std::uint8_t index, std::uint8_t direction, std::uint16_t argument) {
-  std::memset(block, 0, 32);
-  block[0] = 1;
-  block[2] = static_cast<std::uint8_t>(commandClass);
-  block[8] = static_cast<std::uint8_t>(function);
-  block[10] = index;
-  block[11] = direction;
-  block[16] = static_cast<std::uint8_t>(argument & 0xFF);
-  block[17] = static_cast<std::uint8_t>(argument >> 8);
-  Brantel().IOWrite8(0xB2, 0xAA);
-  return block + 24;
+  std::memset(block, 0, mailbox::kBlockSize);
+  block[mailbox::kHeaderOffset] = mailbox::kHeader;
+  block[mailbox::kClassOffset] = static_cast<std::uint8_t>(commandClass);
+  block[mailbox::kFunctionOffset] = static_cast<std::uint8_t>(function);
+  block[mailbox::kBatteryOffset] = index;
+  block[mailbox::kDirectionOffset] = direction;
+  block[mailbox::kArgumentOffset] = static_cast<std::uint8_t>(argument & 0xFF);
+  block[mailbox::kArgumentOffset + 1] = static_cast<std::uint8_t>(argument >> 8);
+  Brantel().IOWrite8(mailbox::kSmiPort, mailbox::kSmiRun);
+  return block + mailbox::kResultOffset;
 }
+
+std::uint8_t* EcGet(std::uint8_t* block, std::uint16_t function) {
+  return RunMailbox(block, mailbox::kClassEc, function, 0, mailbox::kGet, 0);
+}
+std::uint8_t* BatteryGet(std::uint8_t* block, std::uint16_t function, std::uint8_t index,
+                         std::uint16_t argument = 0) {
+  return RunMailbox(block, mailbox::kClassBattery, function, index, mailbox::kGet, argument);
+}
+void BatterySet(std::uint8_t* block, std::uint16_t function, std::uint8_t index,
+                std::uint16_t value) {
+  RunMailbox(block, mailbox::kClassBattery, function, index, mailbox::kSet, value);
+}
+
+namespace ec_fn = mailbox::ec_function;
+namespace fn = mailbox::battery_function;
 
 std::uint16_t Word(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
@@ -224,48 +244,48 @@ TEST_F(BrantelContract, MailboxIsFoundThroughTheCmosChainAndAnswersBothClasses) 
   UseProfile("mailbox");
   const std::uint32_t p = MailboxPointer();
   ASSERT_NE(p, 0u);
-  std::uint8_t* area = MapPhys(p, 0x200);
+  std::uint8_t* area = MapPhys(p, mailbox::kAreaSize);
   ASSERT_NE(area, nullptr);
-  ASSERT_EQ(std::memcmp(area, "$ECMA$", 6), 0);
-  std::uint8_t* block = area + 8;
+  ASSERT_EQ(std::memcmp(area, mailbox::kAreaSignature, mailbox::kAreaSignatureLength), 0);
+  std::uint8_t* block = area + mailbox::kBlockOffset;
 
-  EXPECT_EQ(RunMailbox(block, 0x10, 1, 0, 1, 0)[0], 1);
-  const std::uint8_t* chip = RunMailbox(block, 0x10, 2, 0, 1, 0);
+  EXPECT_EQ(EcGet(block, ec_fn::kReady)[0], 1);
+  const std::uint8_t* chip = EcGet(block, ec_fn::kChipId);
   EXPECT_EQ(chip[0] << 8 | chip[1], 0x8527);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RunMailbox(block, 0x10, 4, 0, 1, 0)), 6),
-            "NVKL31");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(EcGet(block, ec_fn::kVersion)), 6), "NVKL31");
 
   const vnb::ec::BatteryMap& second = vnb::ec::MapOf(1);
-  EXPECT_EQ(RunMailbox(block, 0x12, 0x02, 0, 1, 0)[0], ReadEc(0x0380));
-  EXPECT_EQ(RunMailbox(block, 0x12, 0x16, 1, 1, 0)[0], ReadEcWord(second.rsoc));
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x12, 1, 1, 0)), ReadEcWord(second.voltage));
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x11, 1, 1, 0)), ReadEcWord(second.temperature) - 2731);
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x1E, 1, 1, 0)), ReadEcWord(second.cycleCount));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(RunMailbox(block, 0x12, 0x22, 0, 1, 0)), 10),
-            "NV15A2F5KE");
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x30, 0, 1, 0)), 5000);  // 'F'
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x31, 0, 1, 0)), 70);    // '5'
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x32, 0, 1, 0)), 300);   // 'K'
-  EXPECT_EQ(RunMailbox(block, 0x12, 0x33, 0, 1, 0)[0], 0x32);     // 3S2P
+  EXPECT_EQ(BatteryGet(block, fn::kPowerState, 0)[0], ReadEc(0x0380));
+  EXPECT_EQ(BatteryGet(block, fn::kRsoc, 1)[0], ReadEcWord(second.rsoc));
+  EXPECT_EQ(Word(BatteryGet(block, fn::kVoltage, 1)), ReadEcWord(second.voltage));
+  EXPECT_EQ(Word(BatteryGet(block, fn::kTemperature, 1)), ReadEcWord(second.temperature) - 2731);
+  EXPECT_EQ(Word(BatteryGet(block, fn::kCycleCount, 1)), ReadEcWord(second.cycleCount));
+  EXPECT_EQ(
+      std::string(reinterpret_cast<const char*>(BatteryGet(block, fn::kManufacturerName, 0)), 10),
+      "NV15A2F5KE");
+  EXPECT_EQ(Word(BatteryGet(block, fn::kThrottleCurrent, 0)), 5000);    // 'F'
+  EXPECT_EQ(Word(BatteryGet(block, fn::kThrottleTemperature, 0)), 70);  // '5'
+  EXPECT_EQ(Word(BatteryGet(block, fn::kVeryLow, 0)), 300);             // 'K'
+  EXPECT_EQ(BatteryGet(block, fn::kPackConfig, 0)[0], 0x32);            // 3S2P
   // Cells by argument: the 4S pack's four add up to its voltage, the 3S pack has no fourth.
   int sum = 0;
   for (std::uint16_t cell = 0; cell < 4; ++cell)
-    sum += Word(RunMailbox(block, 0x12, 0x34, 1, 1, cell));
+    sum += Word(BatteryGet(block, fn::kCellVoltage, 1, cell));
   EXPECT_EQ(sum, ReadEcWord(second.voltage));
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x34, 0, 1, 3)), 0);
+  EXPECT_EQ(Word(BatteryGet(block, fn::kCellVoltage, 0, 3)), 0);
 }
 
 TEST_F(BrantelContract, MailboxSetPointsShareTheEcRamWordsAndReadBackComplemented) {
   UseProfile("mailbox");
-  std::uint8_t* block = MapPhys(MailboxPointer(), 0x200) + 8;
-  RunMailbox(block, 0x12, 0x40, 0, 0, 2000);
+  std::uint8_t* block = MapPhys(MailboxPointer(), mailbox::kAreaSize) + mailbox::kBlockOffset;
+  BatterySet(block, fn::kThrottleOn, 0, 2000);
   EXPECT_EQ(ReadEc(0x066A), 0x07);
   EXPECT_EQ(ReadEc(0x066B), 0xD0);
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x40, 0, 1, 0)), 0xF82F);
+  EXPECT_EQ(Word(BatteryGet(block, fn::kThrottleOn, 0)), 0xF82F);
   // Written through EC RAM, read through the mailbox.
   WriteEc(0x0670, 0x01);
   WriteEc(0x0671, 0x00);
-  EXPECT_EQ(Word(RunMailbox(block, 0x12, 0x41, 1, 1, 0)), 0xFEFF);
+  EXPECT_EQ(Word(BatteryGet(block, fn::kThrottleOff, 1)), 0xFEFF);
 }
 
 TEST_F(BrantelContract, NoMailboxWhereTheProfileHasNone) {
@@ -273,7 +293,9 @@ TEST_F(BrantelContract, NoMailboxWhereTheProfileHasNone) {
   UseProfile("window-com");
   const std::uint32_t p = MailboxPointer();
   ASSERT_NE(p, 0u);
-  EXPECT_NE(std::memcmp(MapPhys(p, 0x200), "$ECMA$", 6), 0);
+  EXPECT_NE(std::memcmp(MapPhys(p, mailbox::kAreaSize), mailbox::kAreaSignature,
+                        mailbox::kAreaSignatureLength),
+            0);
 }
 
 TEST_F(BrantelContract, MappingsStayInsideTheFirmwareMemory) {

@@ -20,7 +20,8 @@ std::string RomVersion(std::uint16_t base) {
 std::string RereadVersion() {
   std::string text;
   for (std::uint8_t i = 0; i < 31; ++i) {
-    const std::uint8_t c = Ext(0xBB, {static_cast<std::uint8_t>(0x20 + i)}, 1)[0];
+    const std::uint8_t c =
+        Ext(kExtCmdVersionReread, {static_cast<std::uint8_t>(kExtCmdVersionIndexBase + i)}, 1)[0];
     if (c == 0) break;
     text += static_cast<char>(c);
   }

@@ -1,5 +1,7 @@
 // One machine for every process: the segment is created once, other processes attach to it,
 // and a process that dies holding the lock does not wedge the others.
+#include "tests/support/child_process.h"
+#include "tests/support/vnbctl.h"
 #include "vnb_test_support.h"
 
 #include "vnb/machine/segment.h"
@@ -7,7 +9,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,26 +35,19 @@ void CreateHalfMadeSegment(const std::string& name) {
 // and that all the marks landed in one machine.
 void EveryChildMarksOneMachine(const std::string& name, int children,
                                bool (*seesAGoodMachine)(vnb::MachineState&)) {
-  std::vector<pid_t> pids(children);
-  for (pid_t& child : pids) {
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+  std::vector<testing_support::ChildProcess> processes;
+  for (int i = 0; i < children; ++i) {
+    processes.emplace_back([&] {
       std::unique_ptr<vnb::Machine> machine = vnb::Machine::Open(name, nullptr);
-      if (!machine) _exit(1);
-      {
-        vnb::Session session(*machine);
-        if (!seesAGoodMachine(session.state())) _exit(2);
-        ++session.state().ecRam[kMarkAddress];
-      }
-      _exit(0);
-    }
+      if (!machine) return 1;
+      vnb::Session session(*machine);
+      if (!seesAGoodMachine(session.state())) return 2;
+      ++session.state().ecRam[kMarkAddress];
+      return 0;
+    });
+    ASSERT_TRUE(processes.back().started());
   }
-  for (pid_t child : pids) {
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (testing_support::ChildProcess& child : processes) EXPECT_EQ(child.Wait(), 0);
   std::unique_ptr<vnb::Machine> machine = vnb::Machine::Open(name, nullptr);
   ASSERT_TRUE(machine);
   EXPECT_EQ(machine->segment().state().ecRam[kMarkAddress], children);
@@ -61,42 +55,40 @@ void EveryChildMarksOneMachine(const std::string& name, int children,
 
 TEST_F(MachineSharing, AByteWrittenByOneProcessIsReadByAnother) {
   WriteEc(0x0720, 0x4B);
-  std::string out;
-  ASSERT_EQ(RunVnbctl({"ec", "read", "0x0720"}, &out, nullptr), 0);
-  EXPECT_EQ(out, "0x0720: 0x4B\n");
-  ASSERT_EQ(RunVnbctl({"ec", "write", "721", "c3"}, nullptr, nullptr), 0);
+  const auto read = testing_support::RunVnbctl({"ec", "read", "0x0720"});
+  ASSERT_EQ(read.status, 0);
+  EXPECT_EQ(read.out, "0x0720: 0x4B\n");
+  ASSERT_EQ(testing_support::RunVnbctl({"ec", "write", "721", "c3"}).status, 0);
   EXPECT_EQ(ReadEc(0x0721), 0xC3);
 }
 
 TEST_F(MachineSharing, ProcessKilledWhileHoldingTheLockDoesNotWedgeTheNext) {
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  testing_support::ChildProcess child([&] {
     std::unique_ptr<vnb::Machine> own = vnb::Machine::Open(MachineName(), nullptr);
-    if (!own) _exit(2);
+    if (!own) return 2;
     own->segment().Lock();
     own->segment().state().ecRam[0x0722] = 0x99;  // mid-update when it dies
     const char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    if (write(ready[1], &byte, 1) != 1) return 3;
     raise(SIGKILL);
-    _exit(4);
-  }
+    return 4;
+  });
+  ASSERT_TRUE(child.started());
   close(ready[1]);
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   close(ready[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(child.Wait(), -1);
+  ASSERT_EQ(child.signal(), SIGKILL);
   // The next caller recovers the lock and finds the state as the dead holder left it.
   EXPECT_EQ(ReadEc(0x0722), 0x99);
   WriteEc(0x0722, 0x11);
   EXPECT_EQ(ReadEc(0x0722), 0x11);
-  std::string out;
-  EXPECT_EQ(RunVnbctl({"ec", "read", "722"}, &out, nullptr), 0);
-  EXPECT_EQ(out, "0x0722: 0x11\n");
+  const auto read = testing_support::RunVnbctl({"ec", "read", "722"});
+  EXPECT_EQ(read.status, 0);
+  EXPECT_EQ(read.out, "0x0722: 0x11\n");
 }
 
 TEST_F(MachineSharing, ThreadsCallingAtOnceEachSeeTheirOwnBytes) {
@@ -115,18 +107,16 @@ TEST_F(MachineSharing, ThreadsCallingAtOnceEachSeeTheirOwnBytes) {
 }
 
 TEST(MachineSegment, LibraryWithoutAMachineAnswersHarmlessly) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int exitCode = testing_support::RunInChild([] {
     // A fresh instance of the library in a process whose machine name cannot be used.
     setenv("PACKWATCH_VNB", "no/such/machine", 1);
     const std::string copy = "/tmp/vnb-brantel-nomachine-" + std::to_string(getpid()) + ".dll";
     std::error_code failed;
-    if (!std::filesystem::copy_file(BinPath("Brantel.dll"), copy, failed)) _exit(10);
+    if (!std::filesystem::copy_file(BinPath("Brantel.dll"), copy, failed)) return 10;
     int code = 0;
     {
       Library library(copy);
-      if (!library.loaded()) _exit(11);
+      if (!library.loaded()) return 11;
       auto load = reinterpret_cast<EcLoadDriverFn>(library.Symbol("LoadECDriver"));
       auto read = reinterpret_cast<EcMemFn>(library.Symbol("ECMem3r"));
       EcMemBlock block{};
@@ -136,12 +126,9 @@ TEST(MachineSegment, LibraryWithoutAMachineAnswersHarmlessly) {
       if (block.data != 0xFF) code = 13;
     }
     std::remove(copy.c_str());
-    _exit(code);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return code;
+  });
+  EXPECT_EQ(exitCode, 0);
 }
 
 TEST(MachineSegment, ProcessesRacingToCreateAMachineAllGetTheSameOne) {

@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,15 +37,6 @@ template <class F>
 void BindEntry(const Library& library, const char* name, F* entry) {
   *entry = reinterpret_cast<F>(library.Symbol(name));
   if (*entry == nullptr) ADD_FAILURE() << "export " << name << " missing";
-}
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  return text;
 }
 
 }  // namespace
@@ -139,59 +129,27 @@ std::vector<std::uint8_t> Ext(std::uint8_t command, std::vector<std::uint8_t> wr
 }
 
 std::uint16_t SmbusWord(std::uint8_t command) {
-  Ext(0x9B, {0x18, 0x09}, 0);
-  Ext(0x9B, {0x1A, 0x16}, 0);
-  Ext(0x9B, {0x1B, command}, 0);
-  Ext(0x9C, {}, 0);
-  const std::uint8_t high = Ext(0x9A, {0x1D}, 1)[0];
-  const std::uint8_t low = Ext(0x9A, {0x1C}, 1)[0];
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusProtocol, kSmbusProtocolReadWord}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusAddress, kSmartBatteryAddress}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusCommand, command}, 0);
+  Ext(kExtCmdSmbusStart, {}, 0);
+  const std::uint8_t high = Ext(kExtCmdSmbusReadRegister, {kEcSmbusDataHigh}, 1)[0];
+  const std::uint8_t low = Ext(kExtCmdSmbusReadRegister, {kEcSmbusDataLow}, 1)[0];
   return static_cast<std::uint16_t>(high << 8 | low);
 }
 
 std::string SmbusBlock(std::uint8_t command, std::uint16_t countAddress, std::uint16_t dataAddress,
                        bool writeRequestedLength, std::uint8_t requested) {
   if (writeRequestedLength) WriteEc(countAddress, requested);
-  Ext(0x9B, {0x18, 0x0B}, 0);
-  Ext(0x9B, {0x1A, 0x16}, 0);
-  Ext(0x9B, {0x1B, command}, 0);
-  Ext(0x9C, {}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusProtocol, kSmbusProtocolReadBlock}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusAddress, kSmartBatteryAddress}, 0);
+  Ext(kExtCmdSmbusWriteRegister, {kEcSmbusCommand, command}, 0);
+  Ext(kExtCmdSmbusStart, {}, 0);
   std::string text;
   for (std::uint8_t i = 0; i < ReadEc(countAddress); ++i) {
     text += static_cast<char>(ReadEc(static_cast<std::uint16_t>(dataAddress + i)));
   }
   return text;
-}
-
-int RunVnbctl(const std::vector<std::string>& args, std::string* out, std::string* err) {
-  int outPipe[2];
-  int errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return -1;
-  const std::string path = BinPath("vnbctl");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(outPipe[1], 1);
-    dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(path.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  close(outPipe[1]);
-  close(errPipe[1]);
-  // stderr is small; read stdout first, then stderr.
-  std::string o = ReadAll(outPipe[0]);
-  std::string e = ReadAll(errPipe[0]);
-  close(outPipe[0]);
-  close(errPipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out) *out = o;
-  if (err) *err = e;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void VnbTest::UseProfile(const char* name) {

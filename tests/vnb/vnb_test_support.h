@@ -68,9 +68,6 @@ std::uint16_t SmbusWord(std::uint8_t command);
 std::string SmbusBlock(std::uint8_t command, std::uint16_t countAddress, std::uint16_t dataAddress,
                        bool writeRequestedLength, std::uint8_t requested);
 
-// Runs vnbctl with arguments; returns the exit status and fills stdout/stderr.
-int RunVnbctl(const std::vector<std::string>& args, std::string* out, std::string* err);
-
 // Names parameterised cases after their profile ("window-wmi" becomes "window_wmi").
 struct ByProfile {
   template <class Param>

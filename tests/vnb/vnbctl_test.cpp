@@ -1,4 +1,5 @@
 // vnbctl as a user runs it: a subprocess on this test's machine.
+#include "tests/support/vnbctl.h"
 #include "vnb_test_support.h"
 
 #include <unistd.h>
@@ -7,11 +8,12 @@ namespace vnbtest {
 namespace {
 
 using Vnbctl = VnbTest;
+using testing_support::RunVnbctl;
 
 std::string Status() {
-  std::string out;
-  EXPECT_EQ(RunVnbctl({"status"}, &out, nullptr), 0);
-  return out;
+  const auto run = RunVnbctl({"status"});
+  EXPECT_EQ(run.status, 0);
+  return run.out;
 }
 
 TEST_F(Vnbctl, BadInputGetsOneLineAndChangesNothing) {
@@ -46,10 +48,10 @@ TEST_F(Vnbctl, BadInputGetsOneLineAndChangesNothing) {
   WriteEc(0x0700, 0x5C);
   const std::string before = Status();
   for (const auto& args : cases) {
-    std::string out, err;
     std::string line;
     for (const std::string& a : args) line += a + " ";
-    EXPECT_NE(RunVnbctl(args, &out, &err), 0) << line;
+    const auto [status, out, err] = RunVnbctl(args);
+    EXPECT_NE(status, 0) << line;
     EXPECT_TRUE(out.empty()) << line;
     ASSERT_FALSE(err.empty()) << line;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << line << ": " << err;
@@ -60,32 +62,32 @@ TEST_F(Vnbctl, BadInputGetsOneLineAndChangesNothing) {
 }
 
 TEST_F(Vnbctl, ErrorsNameWhatWasWrong) {
-  std::string err;
-  RunVnbctl({"ec", "read", "10000"}, nullptr, &err);
+  std::string err = RunVnbctl({"ec", "read", "10000"}).err;
   EXPECT_NE(err.find("address over 0xFFFF"), std::string::npos) << err;
-  RunVnbctl({"ec", "write", "0", "1FF"}, nullptr, &err);
+  err = RunVnbctl({"ec", "write", "0", "1FF"}).err;
   EXPECT_NE(err.find("value over 0xFF"), std::string::npos) << err;
-  RunVnbctl({"profile", "x"}, nullptr, &err);
+  err = RunVnbctl({"profile", "x"}).err;
   EXPECT_NE(err.find("unknown profile \"x\""), std::string::npos) << err;
-  RunVnbctl({"fault", "x", "on"}, nullptr, &err);
+  err = RunVnbctl({"fault", "x", "on"}).err;
   EXPECT_NE(err.find("unknown fault \"x\""), std::string::npos) << err;
-  RunVnbctl({}, nullptr, &err);
+  err = RunVnbctl({}).err;
   EXPECT_NE(err.find("missing command"), std::string::npos) << err;
   UseProfile("one-battery");
-  EXPECT_NE(RunVnbctl({"battery", "2", "insert"}, nullptr, &err), 0);
-  EXPECT_NE(err.find("no battery 2"), std::string::npos) << err;
+  const auto run = RunVnbctl({"battery", "2", "insert"});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("no battery 2"), std::string::npos) << run.err;
 }
 
 TEST_F(Vnbctl, CommandsSteerTheMachine) {
-  ASSERT_EQ(RunVnbctl({"profile", "alt-kl"}, nullptr, nullptr), 0);
+  ASSERT_EQ(RunVnbctl({"profile", "alt-kl"}).status, 0);
   EXPECT_EQ(ReadEc(0x2000), 0xFF);
-  ASSERT_EQ(RunVnbctl({"ac", "off"}, nullptr, nullptr), 0);
+  ASSERT_EQ(RunVnbctl({"ac", "off"}).status, 0);
   EXPECT_EQ(ReadEc(0xF780) & 1, 0);
-  ASSERT_EQ(RunVnbctl({"battery", "2", "remove"}, nullptr, nullptr), 0);
+  ASSERT_EQ(RunVnbctl({"battery", "2", "remove"}).status, 0);
   EXPECT_EQ(ReadEc(0xF780), 0x02);
-  ASSERT_EQ(RunVnbctl({"fault", "driver-fail", "on"}, nullptr, nullptr), 0);
+  ASSERT_EQ(RunVnbctl({"fault", "driver-fail", "on"}).status, 0);
   EXPECT_EQ(Brantel().LoadECDriver(), 0u);
-  ASSERT_EQ(RunVnbctl({"speed", "0"}, nullptr, nullptr), 0);
+  ASSERT_EQ(RunVnbctl({"speed", "0"}).status, 0);
   const std::string status = Status();
   EXPECT_NE(status.find("alt-kl"), std::string::npos);
   EXPECT_NE(status.find("unplugged"), std::string::npos);
@@ -93,10 +95,10 @@ TEST_F(Vnbctl, CommandsSteerTheMachine) {
   EXPECT_NE(status.find("driver-fail"), std::string::npos);
   EXPECT_NE(status.find("NVKL4212"), std::string::npos);
 
-  std::string out;
-  ASSERT_EQ(RunVnbctl({"ec", "write", "0x0702", "0xab"}, nullptr, nullptr), 0);
-  ASSERT_EQ(RunVnbctl({"dump", "6FE", "0x0703"}, &out, nullptr), 0);
-  EXPECT_EQ(out,
+  ASSERT_EQ(RunVnbctl({"ec", "write", "0x0702", "0xab"}).status, 0);
+  const auto dump = RunVnbctl({"dump", "6FE", "0x0703"});
+  ASSERT_EQ(dump.status, 0);
+  EXPECT_EQ(dump.out,
             "06F0:                                           00 00\n"
             "0700: 00 00 AB 00                                    \n");
 }
@@ -105,10 +107,9 @@ TEST(VnbctlFresh, StatusOfAFreshMachineShowsTwoLiveBatteries) {
   const std::string name = "/vnb-fresh-" + std::to_string(getpid());
   const std::string saved = MachineName();
   setenv("PACKWATCH_VNB", name.c_str(), 1);
-  std::string first, second;
-  EXPECT_EQ(RunVnbctl({"status"}, &first, nullptr), 0);
+  const std::string first = Status();
   usleep(300000);
-  EXPECT_EQ(RunVnbctl({"status"}, &second, nullptr), 0);
+  const std::string second = Status();
   setenv("PACKWATCH_VNB", saved.c_str(), 1);
   vnb::Segment::Remove(name);
   EXPECT_NE(first.find("window-wmi"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "vnb/com/hotkey_device.h"
 
+#include "abi/acpi_library.h"
 #include "abi/hotkey_device.h"
 #include "vnb/machine/firmware.h"
 #include "vnb/machine/machine.h"

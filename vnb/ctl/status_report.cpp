@@ -106,67 +106,87 @@ std::string StatusReport(Machine& machine) {
     Row row;
   };
   static const Line kLines[] = {
-      {"State", [](const BatterySlot& b, const Snapshot&,
-                   std::size_t) { return std::string(PhaseText(b)); }},
-      {"Manufacturer", [](const BatterySlot& b, const Snapshot&,
-                          std::size_t) { return std::string(b.identity.manufacturerName); }},
-      {"Device", [](const BatterySlot& b, const Snapshot&,
-                    std::size_t) { return std::string(b.identity.deviceName); }},
-      {"Chemistry", [](const BatterySlot& b, const Snapshot&,
-                       std::size_t) { return std::string(b.identity.chemistry); }},
-      {"Cells",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%uS%uP", b.identity.seriesCells, b.identity.parallelCells);
-       }},
-      {"Serial", [](const BatterySlot& b, const Snapshot&,
-                    std::size_t) { return Format("%04X", b.identity.serialNumber); }},
-      {"RSOC / ASOC",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u %% / %u %%", b.readings.relativeStateOfCharge,
-                       b.readings.absoluteStateOfCharge);
-       }},
-      {"Remaining",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u / %u mAh", b.readings.remaining, b.readings.fullCharge);
-       }},
-      {"Design",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u mAh, %u mV", b.identity.designCapacity, b.identity.designVoltage);
-       }},
-      {"Voltage", [](const BatterySlot& b, const Snapshot&,
-                     std::size_t) { return Format("%u mV", b.readings.voltage); }},
-      {"Current",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%d mA (avg %d)", b.readings.current, b.readings.averageCurrent);
-       }},
-      {"Temperature",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%.1f C", (b.readings.temperatureDeciKelvin - 2731) / 10.0);
-       }},
-      {"Cells (mV)",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         std::string t;
-         for (std::size_t k = 0; k < b.identity.seriesCells && k < kCells; ++k)
-           t += Format(k ? " %u" : "%u", b.readings.cellVoltage[k]);
-         return t;
-       }},
-      {"Charge request",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return Format("%u mA, %u mV", b.readings.chargingCurrent, b.readings.chargingVoltage);
-       }},
-      {"Run time",
-       [](const BatterySlot& b, const Snapshot&, std::size_t) {
-         return b.readings.runTimeToEmpty == 65535 ? std::string("-")
-                                                   : Format("%u min", b.readings.runTimeToEmpty);
-       }},
-      {"Cycle count", [](const BatterySlot& b, const Snapshot&,
-                         std::size_t) { return Format("%u", b.readings.cycleCount); }},
-      {"Status", [](const BatterySlot& b, const Snapshot&,
-                    std::size_t) { return Format("0x%04X", b.readings.status); }},
-      {"Throttle",
-       [](const BatterySlot&, const Snapshot& s, std::size_t i) {
-         return "on " + SetPointText(s.throttleOn[i]) + ", off " + SetPointText(s.throttleOff[i]);
-       }},
+      {.label = "State",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return std::string(PhaseText(b)); }},
+      {.label = "Manufacturer",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return std::string(b.identity.manufacturerName); }},
+      {.label = "Device",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return std::string(b.identity.deviceName); }},
+      {.label = "Chemistry",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return std::string(b.identity.chemistry); }},
+      {.label = "Cells",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%uS%uP", b.identity.seriesCells, b.identity.parallelCells);
+           }},
+      {.label = "Serial",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return Format("%04X", b.identity.serialNumber); }},
+      {.label = "RSOC / ASOC",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%u %% / %u %%", b.readings.relativeStateOfCharge,
+                           b.readings.absoluteStateOfCharge);
+           }},
+      {.label = "Remaining",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%u / %u mAh", b.readings.remaining, b.readings.fullCharge);
+           }},
+      {.label = "Design",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%u mAh, %u mV", b.identity.designCapacity, b.identity.designVoltage);
+           }},
+      {.label = "Voltage",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return Format("%u mV", b.readings.voltage); }},
+      {.label = "Current",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%d mA (avg %d)", b.readings.current, b.readings.averageCurrent);
+           }},
+      {.label = "Temperature",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%.1f C", (b.readings.temperatureDeciKelvin - 2731) / 10.0);
+           }},
+      {.label = "Cells (mV)",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             std::string t;
+             for (std::size_t k = 0; k < b.identity.seriesCells && k < kCells; ++k)
+               t += Format(k ? " %u" : "%u", b.readings.cellVoltage[k]);
+             return t;
+           }},
+      {.label = "Charge request",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return Format("%u mA, %u mV", b.readings.chargingCurrent, b.readings.chargingVoltage);
+           }},
+      {.label = "Run time",
+       .row =
+           [](const BatterySlot& b, const Snapshot&, std::size_t) {
+             return b.readings.runTimeToEmpty == 65535
+                        ? std::string("-")
+                        : Format("%u min", b.readings.runTimeToEmpty);
+           }},
+      {.label = "Cycle count",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return Format("%u", b.readings.cycleCount); }},
+      {.label = "Status",
+       .row = [](const BatterySlot& b, const Snapshot&,
+                 std::size_t) { return Format("0x%04X", b.readings.status); }},
+      {.label = "Throttle",
+       .row =
+           [](const BatterySlot&, const Snapshot& s, std::size_t i) {
+             return "on " + SetPointText(s.throttleOn[i]) + ", off " +
+                    SetPointText(s.throttleOff[i]);
+           }},
   };
 
   out += Format("%-16s%-26s%s\n", "", "Battery 1", "Battery 2");

@@ -12,7 +12,6 @@
 namespace vnb {
 
 inline constexpr std::uint32_t kHubNewLayoutBuild = 8149;  // builds below use the old layout
-inline constexpr std::size_t kHubPropertiesSize = 1036;
 
 struct HubConnection {
   std::uint32_t id;

@@ -27,15 +27,15 @@ std::uint8_t SmbusReadRegister(const MachineState& state, std::uint8_t reg) {
 
 void SmbusStart(MachineState& state, std::int64_t nowNs) {
   SmbusController& c = state.smbus;
-  const std::uint8_t protocol = c.registers[smbus::kProtocol];
-  const std::uint8_t address = c.registers[smbus::kAddress];
-  const std::uint8_t command = c.registers[smbus::kCommand];
-  const bool block = protocol == smbus::kReadBlock;
+  const std::uint8_t protocol = c.registers[kEcSmbusProtocol];
+  const std::uint8_t address = c.registers[kEcSmbusAddress];
+  const std::uint8_t command = c.registers[kEcSmbusCommand];
+  const bool block = protocol == kSmbusProtocolReadBlock;
 
   c.running = 1;
-  c.registers[smbus::kStatus] = 0;
-  c.registers[smbus::kDataLow] = 0;
-  c.registers[smbus::kDataHigh] = 0;
+  c.registers[kEcSmbusStatus] = 0;
+  c.registers[kEcSmbusDataLow] = 0;
+  c.registers[kEcSmbusDataHigh] = 0;
   SetBusy(state, true);
 
   // The second layout's firmware takes the length the host asked for from the count byte.
@@ -53,15 +53,16 @@ void SmbusStart(MachineState& state, std::int64_t nowNs) {
   }
 
   c.resultValid = 1;
-  c.resultStatus = smbus::kStatusDone;
+  c.resultStatus = kEcSmbusStatusDone;
   c.resultCount = 0;
   std::memset(c.resultData, 0, sizeof c.resultData);
-  const bool known = protocol == smbus::kReadByte || protocol == smbus::kReadWord || block;
+  const bool known =
+      protocol == kSmbusProtocolReadByte || protocol == kSmbusProtocolReadWord || block;
   SbsAnswer answer;
   if (known && address == kSmartBatteryAddress && state.slots[0].exists)
     answer = SbsRead(state.slots[0], command);
   if (!answer.ok || answer.isBlock != block) {
-    c.resultStatus = smbus::kStatusDone | smbus::kStatusError;
+    c.resultStatus = kEcSmbusStatusDone | kEcSmbusStatusError;
   } else if (block) {
     c.resultCount = std::min(answer.count, requested);
     std::memcpy(c.resultData, answer.block, c.resultCount);
@@ -79,16 +80,16 @@ void SmbusPoll(MachineState& state, std::int64_t nowNs, bool force) {
   if (!force && nowNs < c.dueNs) return;
   c.running = 0;
   c.resultValid = 0;
-  c.registers[smbus::kStatus] = c.resultStatus;
-  if (c.registers[smbus::kProtocol] == smbus::kReadBlock) {
+  c.registers[kEcSmbusStatus] = c.resultStatus;
+  if (c.registers[kEcSmbusProtocol] == kSmbusProtocolReadBlock) {
     const std::uint16_t data = BlockDataAddress(state);
     for (std::uint8_t i = 0; i < c.resultCount; ++i) {
       state.ecRam[static_cast<std::uint16_t>(data + i)] = c.resultData[i];
     }
     state.ecRam[BlockCountAddress(state)] = c.resultCount;
   } else {
-    c.registers[smbus::kDataLow] = c.resultData[0];
-    c.registers[smbus::kDataHigh] = c.resultData[1];
+    c.registers[kEcSmbusDataLow] = c.resultData[0];
+    c.registers[kEcSmbusDataHigh] = c.resultData[1];
   }
   SetBusy(state, false);
 }

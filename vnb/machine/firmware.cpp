@@ -1,5 +1,8 @@
 #include "vnb/machine/firmware.h"
 
+#include "abi/acpi_library.h"
+#include "abi/firmware_mailbox.h"
+#include "abi/smbus.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/identity.h"
 #include "vnb/machine/profiles.h"
@@ -33,19 +36,19 @@ void PutText(std::uint8_t* out, const char* text, std::size_t count) {
 
 void EcInformation(MachineState& state, std::uint16_t function, std::uint8_t* block) {
   const Profile& profile = ProfileAt(state.config.profile);
-  std::uint8_t* result = block + 24;
+  std::uint8_t* result = block + mailbox::kResultOffset;
   switch (function) {
-    case 1:
+    case mailbox::ec_function::kReady:
       result[0] = 1;
-      break;  // EC ready
-    case 2:
+      break;
+    case mailbox::ec_function::kChipId:
       result[0] = static_cast<std::uint8_t>(profile.chipId >> 8);
       result[1] = static_cast<std::uint8_t>(profile.chipId & 0xFF);
       break;
-    case 3:
+    case mailbox::ec_function::kChipRevision:
       result[0] = profile.chipRevision;
       break;
-    case 4: {
+    case mailbox::ec_function::kVersion: {
       char version[9];
       EffectiveVersion(state, version);
       PutText(result, version, 8);
@@ -57,19 +60,20 @@ void EcInformation(MachineState& state, std::uint16_t function, std::uint8_t* bl
 }
 
 void BatteryFunction(MachineState& state, std::uint16_t function, std::uint8_t* block) {
-  const std::uint8_t index = block[10];
-  const bool get = block[11] == 1;
-  const std::uint16_t argument = GetU16(block + 16);
-  std::uint8_t* result = block + 24;
-  if (function == 0x02) {
+  namespace fn = mailbox::battery_function;
+  const std::uint8_t index = block[mailbox::kBatteryOffset];
+  const bool get = block[mailbox::kDirectionOffset] == mailbox::kGet;
+  const std::uint16_t argument = GetU16(block + mailbox::kArgumentOffset);
+  std::uint8_t* result = block + mailbox::kResultOffset;
+  if (function == fn::kPowerState) {
     result[0] = state.ecRam[LayoutAddress(state, ec::kPowerState)];
     return;
   }
   if (index >= kBatterySlots || !state.slots[index].exists) return;
   const BatterySlot& slot = state.slots[index];
   // Set-points: the same stored words as the EC RAM path, read back complemented.
-  if (function == 0x40 || function == 0x41) {
-    const bool on = function == 0x40;
+  if (function == fn::kThrottleOn || function == fn::kThrottleOff) {
+    const bool on = function == fn::kThrottleOn;
     if (get) {
       PutU16(result, static_cast<std::uint16_t>(0xFFFF - SetPointWord(state, index, on)));
     } else {
@@ -81,85 +85,85 @@ void BatteryFunction(MachineState& state, std::uint16_t function, std::uint8_t* 
   const PackReadings& r = slot.readings;
   const PackIdentity& id = slot.identity;
   switch (function) {
-    case 0x03:
+    case fn::kBatteryState:
       result[0] = r.stateByte;
       break;
-    case 0x10:
+    case fn::kMode:
       PutU16(result, r.mode);
       break;
-    case 0x11:
+    case fn::kTemperature:
       PutU16(result, static_cast<std::uint16_t>(r.temperatureDeciKelvin - 2731));
-      break;  // 0.1 C
-    case 0x12:
+      break;
+    case fn::kVoltage:
       PutU16(result, r.voltage);
       break;
-    case 0x13:
+    case fn::kCurrent:
       PutU16(result, static_cast<std::uint16_t>(r.current));
       break;
-    case 0x14:
+    case fn::kAverageCurrent:
       PutU16(result, static_cast<std::uint16_t>(r.averageCurrent));
       break;
-    case 0x15:
+    case fn::kMaxError:
       result[0] = r.maxError;
       break;
-    case 0x16:
+    case fn::kRsoc:
       result[0] = r.relativeStateOfCharge;
       break;
-    case 0x17:
+    case fn::kAsoc:
       result[0] = r.absoluteStateOfCharge;
       break;
-    case 0x18:
+    case fn::kRemaining:
       PutU16(result, r.remaining);
       break;
-    case 0x19:
+    case fn::kFullCharge:
       PutU16(result, r.fullCharge);
       break;
-    case 0x1A:
+    case fn::kRunTimeToEmpty:
       PutU16(result, r.runTimeToEmpty);
       break;
-    case 0x1B:
+    case fn::kChargingCurrent:
       PutU16(result, r.chargingCurrent);
       break;
-    case 0x1C:
+    case fn::kChargingVoltage:
       PutU16(result, r.chargingVoltage);
       break;
-    case 0x1D:
+    case fn::kStatus:
       PutU16(result, r.status);
       break;
-    case 0x1E:
+    case fn::kCycleCount:
       PutU16(result, r.cycleCount);
       break;
-    case 0x1F:
+    case fn::kDesignCapacity:
       PutU16(result, id.designCapacity);
       break;
-    case 0x20:
+    case fn::kDesignVoltage:
       PutU16(result, id.designVoltage);
       break;
-    case 0x21:
+    case fn::kSerialNumber:
       PutU16(result, id.serialNumber);
       break;
-    case 0x22:
+    case fn::kManufacturerName:
       PutText(result, id.manufacturerName, 10);
       break;
-    case 0x23:
+    case fn::kDeviceName:
       PutText(result, id.deviceName, 7);
       break;
-    case 0x24:
+    case fn::kChemistry:
       PutText(result, id.chemistry, 4);
       break;
-    case 0x30:
+    case fn::kThrottleCurrent:
       PutU16(result, ThrottleCurrentFromChar(id.manufacturerName[6]));
       break;
-    case 0x31:
+    case fn::kThrottleTemperature:
       PutU16(result, ThrottleTemperatureFromChar(id.manufacturerName[7]));
       break;
-    case 0x32:
+    case fn::kVeryLow:
       PutU16(result, VeryLowVoltageFromChar(id.manufacturerName[8]));
       break;
-    case 0x33:
+    case fn::kPackConfig:
       result[0] = static_cast<std::uint8_t>(id.seriesCells << 4 | id.parallelCells);
       break;
-    case 0x34:
+    case fn::kCellVoltage:
       if (argument < kCells) PutU16(result, r.cellVoltage[argument]);
       break;
     default:
@@ -174,20 +178,21 @@ void BuildFirmware(MachineState& state) {
   std::memset(state.cmos, 0, sizeof state.cmos);
   std::memset(state.phys, 0, sizeof state.phys);
   // The bank carries the firmware table's address; the table carries the mailbox area's.
-  PutU32(state.cmos + kCmosFirmwareTablePointer, kPhysFirmwareTable);
+  PutU32(state.cmos + mailbox::kCmosTablePointer, kPhysFirmwareTable);
   std::uint8_t* table = PhysPointer(state, kPhysFirmwareTable);
   std::memcpy(table, "$FWT", 4);
   std::uint32_t area = 0;
   if (profile.mailbox == MailboxKind::kPresent) area = kPhysMailboxArea;
   if (profile.mailbox == MailboxKind::kUnsigned) area = kPhysUnsignedArea;
-  PutU32(table + kFirmwareTableMailboxPointer, area);
+  PutU32(table + mailbox::kTableAreaPointer, area);
   if (profile.mailbox == MailboxKind::kPresent)
-    std::memcpy(PhysPointer(state, kPhysMailboxArea), "$ECMA$", 6);
+    std::memcpy(PhysPointer(state, kPhysMailboxArea), mailbox::kAreaSignature,
+                mailbox::kAreaSignatureLength);
 }
 
 void ReadCmosBank(const MachineState& state, std::uint16_t indexPort, std::uint16_t dataPort,
                   std::uint8_t* out) {
-  if (indexPort == kUpperCmosIndexPort && dataPort == kUpperCmosDataPort) {
+  if (indexPort == mailbox::kCmosIndexPort && dataPort == mailbox::kCmosDataPort) {
     std::memcpy(out, state.cmos, kCmosBytes);
   } else {
     std::memset(out, 0xFF, kCmosBytes);
@@ -209,37 +214,41 @@ void ReadPhys(const MachineState& state, std::uint64_t address, std::uint8_t* ou
 }
 
 void SoftwareSmi(MachineState& state, std::uint8_t value) {
-  if (value != kSmiMailboxCommand) return;
+  if (value != mailbox::kSmiRun) return;
   if (ProfileAt(state.config.profile).mailbox != MailboxKind::kPresent) return;
-  ExecuteMailboxBlock(state, PhysPointer(state, kPhysMailboxArea + kMailboxBlockOffset));
+  ExecuteMailboxBlock(state, PhysPointer(state, kPhysMailboxArea + mailbox::kBlockOffset));
 }
 
 void ExecuteMailboxBlock(MachineState& state, std::uint8_t* block) {
-  if (GetU16(block) != 0x0001) return;
-  const std::uint16_t commandClass = GetU16(block + 2);
-  const std::uint16_t function = GetU16(block + 8);
-  if (commandClass == 0x0010) EcInformation(state, function, block);
-  if (commandClass == 0x0012) BatteryFunction(state, function, block);
+  if (GetU16(block + mailbox::kHeaderOffset) != mailbox::kHeader) return;
+  const std::uint16_t commandClass = GetU16(block + mailbox::kClassOffset);
+  const std::uint16_t function = GetU16(block + mailbox::kFunctionOffset);
+  if (commandClass == mailbox::kClassEc) EcInformation(state, function, block);
+  if (commandClass == mailbox::kClassBattery) BatteryFunction(state, function, block);
 }
 
 bool ExecuteAcpiRequest(MachineState& state, std::uint8_t* buffer) {
-  const std::uint8_t selector = buffer[8];
-  const std::uint8_t protocol = buffer[9];
-  const std::uint8_t slave = buffer[10];
-  const std::uint8_t command = buffer[11];
-  std::memset(buffer + 12, 0, kAcpiBufferSize - 12);
+  const std::uint8_t selector = buffer[kAcpiSelectorOffset];
+  const std::uint8_t protocol = buffer[kAcpiProtocolOffset];
+  const std::uint8_t slave = buffer[kAcpiSlaveOffset];
+  const std::uint8_t command = buffer[kAcpiCommandOffset];
+  std::uint8_t* result = buffer + kAcpiResultOffset;
+  std::memset(result, 0, kAcpiBufferSize - kAcpiResultOffset);
   if (selector >= kBatterySlots || slave != kSmartBatteryAddress) return false;
-  if (protocol != 7 && protocol != 9 && protocol != 11) return false;
+  if (protocol != kSmbusProtocolReadByte && protocol != kSmbusProtocolReadWord &&
+      protocol != kSmbusProtocolReadBlock) {
+    return false;
+  }
   const SbsAnswer answer = SbsRead(state.slots[selector], command);
-  if (!answer.ok || answer.isBlock != (protocol == 11)) return false;
+  if (!answer.ok || answer.isBlock != (protocol == kSmbusProtocolReadBlock)) return false;
   if (answer.isBlock) {
-    const std::uint8_t n = std::min<std::uint8_t>(answer.count, kAcpiBufferSize - 16);
-    buffer[12] = n;  // the block length in the result byte
-    std::memcpy(buffer + 16, answer.block, n);
-  } else if (protocol == 7) {
-    buffer[12] = static_cast<std::uint8_t>(answer.word & 0xFF);
+    const std::uint8_t n = std::min<std::uint8_t>(answer.count, kAcpiBufferSize - kAcpiBlockOffset);
+    result[0] = n;  // the block length in the result byte
+    std::memcpy(buffer + kAcpiBlockOffset, answer.block, n);
+  } else if (protocol == kSmbusProtocolReadByte) {
+    result[0] = static_cast<std::uint8_t>(answer.word & 0xFF);
   } else {
-    PutU16(buffer + 12, answer.word);
+    PutU16(result, answer.word);
   }
   return true;
 }

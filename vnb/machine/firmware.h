@@ -9,11 +9,6 @@
 
 namespace vnb {
 
-inline constexpr std::uint16_t kSmiCommandPort = 0xB2;
-inline constexpr std::uint8_t kSmiMailboxCommand = 0xAA;
-inline constexpr std::uint16_t kUpperCmosIndexPort = 0x72;
-inline constexpr std::uint16_t kUpperCmosDataPort = 0x73;
-
 // Sets up the CMOS bank, the firmware table and the mailbox area for the machine's profile.
 void BuildFirmware(MachineState& state);
 

@@ -30,8 +30,13 @@ char PackConfigChar(std::uint8_t series, std::uint8_t parallel) {
     std::uint8_t series, parallel;
     char c;
   };
-  static const Entry kTable[] = {{2, 1, 'A'}, {3, 1, 'B'}, {4, 1, 'C'}, {2, 2, 'D'}, {3, 2, 'E'},
-                                 {4, 2, 'F'}, {2, 3, 'G'}, {3, 3, 'H'}, {4, 3, 'I'}, {3, 4, 'J'}};
+  static const Entry kTable[] = {
+      {.series = 2, .parallel = 1, .c = 'A'}, {.series = 3, .parallel = 1, .c = 'B'},
+      {.series = 4, .parallel = 1, .c = 'C'}, {.series = 2, .parallel = 2, .c = 'D'},
+      {.series = 3, .parallel = 2, .c = 'E'}, {.series = 4, .parallel = 2, .c = 'F'},
+      {.series = 2, .parallel = 3, .c = 'G'}, {.series = 3, .parallel = 3, .c = 'H'},
+      {.series = 4, .parallel = 3, .c = 'I'}, {.series = 3, .parallel = 4, .c = 'J'},
+  };
   for (const Entry& e : kTable) {
     if (e.series == series && e.parallel == parallel) return e.c;
   }

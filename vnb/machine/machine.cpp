@@ -110,7 +110,7 @@ bool Machine::SetFault(Fault fault, bool on) {
   if (fault == Fault::kSmbusBusyStuck && !on && s.smbus.running && !s.smbus.resultValid) {
     // The controller recovers: the stuck transaction ends without a result.
     s.smbus.running = 0;
-    s.smbus.registers[smbus::kStatus] = smbus::kStatusDone | smbus::kStatusError;
+    s.smbus.registers[kEcSmbusStatus] = kEcSmbusStatusDone | kEcSmbusStatusError;
     if (IsSecondLayout(s)) s.ecRam[ec::kSmbusBusy] = 0;
   }
   return true;

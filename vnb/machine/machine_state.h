@@ -19,7 +19,6 @@ inline constexpr std::size_t kBatterySlots = 2;
 inline constexpr std::size_t kCells = 4;
 inline constexpr std::size_t kCmosBytes = 288;
 inline constexpr std::size_t kPhysRegionSize = 0x1000;
-inline constexpr std::size_t kAcpiBufferSize = 48;
 
 // Charging phases of one pack.
 enum class PackPhase : std::uint8_t {
@@ -145,12 +144,8 @@ static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
 // Physical addresses (segment offsets) of the firmware's areas.
 inline constexpr std::uint32_t kPhysBase = static_cast<std::uint32_t>(offsetof(MachineState, phys));
 inline constexpr std::uint32_t kPhysFirmwareTable = kPhysBase + 0x000;  // X: holds P at +0xDC
-inline constexpr std::uint32_t kFirmwareTableMailboxPointer = 0xDC;
-inline constexpr std::uint32_t kPhysMailboxArea = kPhysBase + 0x200;  // 512 bytes "$ECMA$"
-inline constexpr std::uint32_t kMailboxAreaSize = 0x200;
-inline constexpr std::uint32_t kMailboxBlockOffset = 8;
-inline constexpr std::uint32_t kPhysUnsignedArea = kPhysBase + 0x600;  // an area without signature
-inline constexpr std::uint32_t kPhysAcpiBuffer = kPhysBase + 0x800;    // 48 bytes, 256 mappable
-inline constexpr std::uint32_t kCmosFirmwareTablePointer = 0x43;
+inline constexpr std::uint32_t kPhysMailboxArea = kPhysBase + 0x200;    // 512 bytes "$ECMA$"
+inline constexpr std::uint32_t kPhysUnsignedArea = kPhysBase + 0x600;   // an area without signature
+inline constexpr std::uint32_t kPhysAcpiBuffer = kPhysBase + 0x800;     // 48 bytes, 256 mappable
 
 }  // namespace vnb

@@ -37,7 +37,6 @@ double CellOpenCircuitVoltage(double stateOfCharge);
 double PackTerminalVoltage(const BatterySlot& slot, double current);
 
 // BatteryStatus bits.
-inline constexpr std::uint16_t kStatusOverChargedAlarm = 0x8000;
 inline constexpr std::uint16_t kStatusTerminateChargeAlarm = 0x4000;
 inline constexpr std::uint16_t kStatusOverTemperatureAlarm = 0x1000;
 inline constexpr std::uint16_t kStatusTerminateDischargeAlarm = 0x0800;

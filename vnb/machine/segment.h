@@ -41,16 +41,4 @@ class Segment {
   MachineState* state_;
 };
 
-// Holds the segment's mutex for a scope.
-class SegmentLock {
- public:
-  explicit SegmentLock(Segment& segment) : segment_(segment) { segment_.Lock(); }
-  ~SegmentLock() { segment_.Unlock(); }
-  SegmentLock(const SegmentLock&) = delete;
-  SegmentLock& operator=(const SegmentLock&) = delete;
-
- private:
-  Segment& segment_;
-};
-
 }  // namespace vnb

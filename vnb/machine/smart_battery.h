@@ -2,13 +2,12 @@
 // of the current model step.
 #pragma once
 
+#include "abi/smbus.h"
 #include "vnb/machine/machine_state.h"
 
 #include <cstdint>
 
 namespace vnb {
-
-inline constexpr std::uint8_t kSmartBatteryAddress = 0x16;
 
 struct SbsAnswer {
   bool ok = false;  // false: the pack is absent or does not know the command

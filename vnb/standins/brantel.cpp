@@ -1,6 +1,7 @@
 // "Brantel.dll": the EC port-I/O library, acting on the virtual notebook. Every export the
 // program binds is here; the ones it never calls answer 0.
 #include "abi/ec_library.h"
+#include "abi/firmware_mailbox.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/ec_smbus.h"
 #include "vnb/machine/firmware.h"
@@ -13,12 +14,6 @@
 #include <type_traits>
 
 namespace {
-
-constexpr std::uint8_t kExtVersionReread = 0xBB;
-constexpr std::uint8_t kExtSmbusRead = 0x9A;
-constexpr std::uint8_t kExtSmbusWrite = 0x9B;
-constexpr std::uint8_t kExtSmbusStart = 0x9C;
-constexpr std::uint8_t kVersionIndexBase = 0x20;
 
 // Process-local: the callback lives in this process's address space.
 std::atomic<EcBufResizeCallback> g_resizeCallback{nullptr};
@@ -91,22 +86,22 @@ VNB_EXPORT void Ext3rdCmd(EcExtCmdBlock* block) {
   vnb::MachineState& s = session.state();
   std::uint8_t reply[kExtCmdDataSize] = {};
   switch (block->command) {
-    case kExtVersionReread:
+    case kExtCmdVersionReread:
       // Byte i of the version string for 0x20 + i, zero past its end.
-      if (block->writeCount >= 1 && block->data[0] >= kVersionIndexBase) {
+      if (block->writeCount >= 1 && block->data[0] >= kExtCmdVersionIndexBase) {
         char version[9];
         vnb::EffectiveVersion(s, version);
-        const std::size_t i = block->data[0] - kVersionIndexBase;
+        const std::size_t i = block->data[0] - kExtCmdVersionIndexBase;
         reply[0] = i < 8 ? static_cast<std::uint8_t>(version[i]) : 0;
       }
       break;
-    case kExtSmbusWrite:
+    case kExtCmdSmbusWriteRegister:
       if (block->writeCount >= 2) vnb::SmbusWriteRegister(s, block->data[0], block->data[1]);
       break;
-    case kExtSmbusRead:
+    case kExtCmdSmbusReadRegister:
       if (block->writeCount >= 1) reply[0] = vnb::SmbusReadRegister(s, block->data[0]);
       break;
-    case kExtSmbusStart:
+    case kExtCmdSmbusStart:
       vnb::SmbusStart(s, session.now());
       break;
     default:
@@ -117,7 +112,7 @@ VNB_EXPORT void Ext3rdCmd(EcExtCmdBlock* block) {
 }
 
 VNB_EXPORT void IOWrite8(std::uint16_t port, std::uint8_t value) {
-  if (port != vnb::kSmiCommandPort) return;
+  if (port != mailbox::kSmiPort) return;
   vnb::Machine* machine = vnb::Machine::Process();
   if (machine == nullptr) return;
   vnb::Session session(*machine);
