@@ -23,7 +23,6 @@ class HotKey : public QObject, public QAbstractNativeEventFilter {
   // Registers `id` for Ctrl plus the letter key `letter` (Qt::Key_A .. Qt::Key_Z).
   bool Register(int id, Qt::Key letter);
   void Unregister();
-  bool IsSystemWide() const { return grabbedKeycode_ != 0; }
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

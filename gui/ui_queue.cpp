@@ -63,11 +63,6 @@ void UiQueue::Close() {
   changed_.notify_all();
 }
 
-bool UiQueue::IsClosed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return closed_;
-}
-
 void UiQueue::Drain() {
   for (;;) {
     std::function<void()> next;

@@ -32,7 +32,6 @@ class UiQueue : public QObject {
 
   // Drops what is queued, refuses new work and releases every caller of PostAndWait.
   void Close();
-  bool IsClosed() const;
 
   // Runs what is queued now (the user-interface thread; tests use it to settle).
   void Drain();

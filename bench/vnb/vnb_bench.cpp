@@ -1,6 +1,7 @@
 // What the virtual notebook costs the program per call: one EC RAM byte read through
 // Brantel.dll, and one SMBus word sequence (six extended commands, without the 5 ms pause).
 #include "abi/ec_library.h"
+#include "abi/smbus.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -64,12 +65,13 @@ void Ext(Brantel& b, std::uint8_t command, std::uint8_t reg, std::uint8_t value,
 void BM_SmbusWordSequence(benchmark::State& state) {
   Brantel& b = Library();
   for (auto _ : state) {
-    Ext(b, 0x9B, 0x18, 0x09, 2, 0);
-    Ext(b, 0x9B, 0x1A, 0x16, 2, 0);
-    Ext(b, 0x9B, 0x1B, 0x0D, 2, 0);
-    Ext(b, 0x9C, 0, 0, 0, 0);
-    Ext(b, 0x9A, 0x1D, 0, 1, 1);
-    Ext(b, 0x9A, 0x1C, 0, 1, 1);
+    // A word read of the battery's relative state of charge (command 0x0D), as the EC path does it.
+    Ext(b, kExtCmdSmbusWriteRegister, kEcSmbusProtocol, kSmbusProtocolReadWord, 2, 0);
+    Ext(b, kExtCmdSmbusWriteRegister, kEcSmbusAddress, kSmartBatteryAddress, 2, 0);
+    Ext(b, kExtCmdSmbusWriteRegister, kEcSmbusCommand, 0x0D, 2, 0);
+    Ext(b, kExtCmdSmbusStart, 0, 0, 0, 0);
+    Ext(b, kExtCmdSmbusReadRegister, kEcSmbusDataHigh, 0, 1, 1);
+    Ext(b, kExtCmdSmbusReadRegister, kEcSmbusDataLow, 0, 1, 1);
   }
 }
 BENCHMARK(BM_SmbusWordSequence);
