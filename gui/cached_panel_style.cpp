@@ -36,7 +36,9 @@ void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
                      option->rect.height(),
                      static_cast<unsigned>(option->state),
                      frame->lineWidth,
-                     option->palette.cacheKey(),
+                     option->palette.color(QPalette::Base).rgba(),
+                     option->palette.color(QPalette::Window).rgba(),
+                     option->palette.color(QPalette::Highlight).rgba(),
                      static_cast<int>(option->direction),
                      ratio};
   auto found = panels_.find(key);

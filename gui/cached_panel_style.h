@@ -22,9 +22,12 @@ class CachedPanelStyle final : public QProxyStyle {
  private:
   CachedPanelStyle() = default;
 
-  // Size, state, line width, palette, direction and pixel ratio of a drawn panel. A window has a
-  // handful of edit sizes, so the cache stays small; it is emptied should it ever grow.
-  using PanelKey = std::tuple<int, int, unsigned, int, qint64, int, qreal>;
+  // Size, state, line width, the colours a panel is drawn in (base, window and highlight of the
+  // option's colour group), direction and pixel ratio. Keyed by colours, not by the palette's
+  // identity: a control whose text colour changes gets a new palette but draws the same panel.
+  // A window has a handful of edit sizes, so the cache stays small; it is emptied should it
+  // ever grow.
+  using PanelKey = std::tuple<int, int, unsigned, int, QRgb, QRgb, QRgb, int, qreal>;
   mutable std::map<PanelKey, QPixmap> panels_;
 };
 
