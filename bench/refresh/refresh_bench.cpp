@@ -12,13 +12,8 @@
 // - OwnTime/<profile>: the paths without pauses (mailbox, I2C): all of it is our own time and
 //   the machine's. Target: under 1 ms.
 #include "battery/smbus_clock.h"
-#include "hw/library_binding.h"
-#include "os/object_service.h"
-#include "resources/resource_table.h"
+#include "bench/support/private_machine.h"
 #include "session/program_session.h"
-#include "vnb/com/hotkey_device.h"
-#include "vnb/machine/machine.h"
-#include "vnb/machine/segment.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -52,62 +47,8 @@ class CountingClock final : public battery::SmbusClock {
   std::atomic<long> pauses_{0};
 };
 
-class WaitingHost final : public session::ISessionHost {
- public:
-  void BatteryRefreshed(int index) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index == 1) ++pairs_;
-    done_.notify_all();
-  }
-  void ShowMessage(std::wstring, std::wstring, bool) override {}
-  void ReleaseWaitingMessages() override {}
-  long Pairs() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pairs_;
-  }
-  void WaitForPair(long count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pairs_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  long pairs_ = 0;
-};
-
-// The process's own machine and folders.
-struct PrivateMachine {
-  PrivateMachine() {
-    base = std::filesystem::temp_directory_path() /
-           ("packwatch-refresh-bench-" + std::to_string(getpid()));
-    for (const char* sub : {"cwd", "tmp", "run"}) std::filesystem::create_directories(base / sub);
-    std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
-    std::filesystem::current_path(base / "cwd");
-    setenv("TMPDIR", (base / "tmp").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
-    name = "packwatch-refresh-bench-" + std::to_string(getpid());
-    setenv("PACKWATCH_VNB", name.c_str(), 1);
-    hw::SetResourceFinder(resources::FindResource);
-    os::SetObjectProvider(vnb::HotKeyDeviceProvider());
-    std::string error;
-    machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
-    if (machine == nullptr) std::abort();
-  }
-  ~PrivateMachine() {
-    machine.reset();
-    vnb::Segment::Remove("/" + name);
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
-  }
-  std::filesystem::path base;
-  std::string name;
-  std::unique_ptr<vnb::Machine> machine;
-};
-
-PrivateMachine& Machine() {
-  static PrivateMachine machine;
+bench::PrivateMachine& Machine() {
+  static bench::PrivateMachine machine("packwatch-refresh-bench");
   return machine;
 }
 
@@ -121,14 +62,14 @@ double Median(std::vector<double> values) {
 enum class Kind { kFloor, kStuck, kOwnTime };
 
 void Refresh(benchmark::State& state, const char* profile, Kind kind) {
-  PrivateMachine& m = Machine();
+  bench::PrivateMachine& m = Machine();
   std::string error;
   if (!m.machine->SelectProfile(profile, &error) || !m.machine->SetSpeed(1.0, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   CountingClock clock;
-  WaitingHost host;
+  bench::WaitingHost host;
   session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &clock});
   if (!program.AcquireSingleInstance() || !program.ProbeBackends() || !program.StartWorker() ||
       !program.CheckEcIdentity().valid) {
@@ -192,22 +133,31 @@ void OwnTime(benchmark::State& state, const char* profile) {
   Refresh(state, profile, Kind::kOwnTime);
 }
 
-#define REFRESH_BENCH(fn, profile, iterations) \
-  BENCHMARK_CAPTURE(fn, profile, #profile)     \
-      ->UseManualTime()                        \
-      ->Iterations(iterations)                 \
-      ->Unit(benchmark::kMillisecond)
-
-REFRESH_BENCH(Floor, window - wmi, 40);
-REFRESH_BENCH(Floor, window - com, 40);
-REFRESH_BENCH(Floor, window - noacpi, 40);
-REFRESH_BENCH(Floor, alt - sl, 40);
-REFRESH_BENCH(Floor, alt - kl, 40);
-REFRESH_BENCH(Floor, one - battery, 40);
-REFRESH_BENCH(Stuck, alt - sl, 10);
-REFRESH_BENCH(Stuck, alt - kl, 10);
-REFRESH_BENCH(OwnTime, mailbox, 200);
-REFRESH_BENCH(OwnTime, i2c, 200);
-REFRESH_BENCH(OwnTime, i2c - pci, 200);
+// Registered by profile name at start-up: a profile name holds dashes, which a macro argument
+// does not carry through the code formatter unchanged.
+const bool kRegistered = [] {
+  using Run = void (*)(benchmark::State&, const char*);
+  const struct {
+    const char* measure;
+    Run run;
+    const char* profile;
+    int iterations;
+  } benchmarks[] = {
+      {"Floor", Floor, "window-wmi", 40},    {"Floor", Floor, "window-com", 40},
+      {"Floor", Floor, "window-noacpi", 40}, {"Floor", Floor, "alt-sl", 40},
+      {"Floor", Floor, "alt-kl", 40},        {"Floor", Floor, "one-battery", 40},
+      {"Stuck", Stuck, "alt-sl", 10},        {"Stuck", Stuck, "alt-kl", 10},
+      {"OwnTime", OwnTime, "mailbox", 200},  {"OwnTime", OwnTime, "i2c", 200},
+      {"OwnTime", OwnTime, "i2c-pci", 200},
+  };
+  for (const auto& b : benchmarks) {
+    const std::string name = std::string(b.measure) + "/" + b.profile;
+    benchmark::RegisterBenchmark(name.c_str(), b.run, b.profile)
+        ->UseManualTime()
+        ->Iterations(b.iterations)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace

@@ -4,12 +4,8 @@
 // real by a clock that also adds up how long each sleep took, so the counters split the time of
 // a refresh into waiting for the EC and our own work (library calls, the machine, the records).
 #include "battery/smbus_clock.h"
-#include "hw/library_binding.h"
-#include "os/object_service.h"
-#include "resources/resource_table.h"
+#include "bench/support/private_machine.h"
 #include "session/program_session.h"
-#include "vnb/machine/machine.h"
-#include "vnb/machine/segment.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -55,75 +51,20 @@ class CountingSmbusClock final : public battery::SmbusClock {
   long sleeps_ = 0;
 };
 
-class WaitingHost final : public session::ISessionHost {
- public:
-  void BatteryRefreshed(int index) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (index == 1) ++pairs_;
-    done_.notify_all();
-  }
-  void ShowMessage(std::wstring, std::wstring, bool) override {}
-  void ReleaseWaitingMessages() override {}
-
-  long Pairs() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return pairs_;
-  }
-  void WaitForPair(long count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pairs_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  long pairs_ = 0;
-};
-
-// The process's own machine and folders, as the tests have them.
-struct PrivateMachine {
-  PrivateMachine() {
-    base = std::filesystem::temp_directory_path() /
-           ("packwatch-session-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(base / "cwd");
-    std::filesystem::create_directories(base / "tmp");
-    std::filesystem::create_directories(base / "run");
-    std::filesystem::current_path(base / "cwd");
-    setenv("TMPDIR", (base / "tmp").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
-    name = "packwatch-session-bench-" + std::to_string(getpid());
-    setenv("PACKWATCH_VNB", name.c_str(), 1);
-    hw::SetResourceFinder(resources::FindResource);
-    std::string error;
-    machine = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
-    if (machine == nullptr) std::abort();
-  }
-  ~PrivateMachine() {
-    machine.reset();
-    vnb::Segment::Remove("/" + name);
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ignored;
-    std::filesystem::remove_all(base, ignored);
-  }
-  std::filesystem::path base;
-  std::string name;
-  std::unique_ptr<vnb::Machine> machine;
-};
-
-PrivateMachine& Machine() {
-  static PrivateMachine machine;
+bench::PrivateMachine& Machine() {
+  static bench::PrivateMachine machine("packwatch-session-bench");
   return machine;
 }
 
 void RefreshPair(benchmark::State& state, const char* profile) {
-  PrivateMachine& m = Machine();
+  bench::PrivateMachine& m = Machine();
   std::string error;
   if (!m.machine->SelectProfile(profile, &error) || !m.machine->SetSpeed(0.0, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
   CountingSmbusClock smbus;
-  WaitingHost host;
+  bench::WaitingHost host;
   {
     session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &smbus});
     if (!program.AcquireSingleInstance() || !program.ProbeBackends() || !program.StartWorker() ||
