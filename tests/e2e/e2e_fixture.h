@@ -5,7 +5,7 @@
 
 #include "hw/acpi_library.h"
 #include "hw/library_binding.h"
-#include "tests/support/scoped_folders.h"
+#include "tests/support/machine_sandbox.h"
 #include "vnb/machine/machine.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,7 @@ class E2eTest : public ::testing::Test {
   // Loads the EC library and starts its driver.
   void LoadEcLibraryAndDriver();
 
-  vnb::Machine& machine() { return *machine_; }
-  const std::string& machineName() const { return machineName_; }
+  vnb::Machine& machine() { return *sandbox_->machine(); }
 
   hw::CarriedCopyNames names_ = hw::DrawCarriedCopyNames();
   hw::LibraryBinding bridge_;
@@ -38,15 +37,7 @@ class E2eTest : public ::testing::Test {
   bool driverLoaded_ = false;
 
  private:
-  testing_support::TempFolder cwd_;
-  testing_support::TempFolder tmp_;
-  testing_support::TempFolder runtime_;
-  std::string machineName_;
-  std::unique_ptr<testing_support::ScopedChdir> chdir_;
-  std::unique_ptr<testing_support::ScopedEnv> tmpEnv_;
-  std::unique_ptr<testing_support::ScopedEnv> runtimeEnv_;
-  std::unique_ptr<testing_support::ScopedEnv> vnbEnv_;
-  std::unique_ptr<vnb::Machine> machine_;
+  std::unique_ptr<testing_support::MachineSandbox> sandbox_;
 };
 
 }  // namespace e2e

@@ -1,5 +1,6 @@
 // The machine's headers come before any Qt header: Qt's `slots` keyword would otherwise
 // rename a field of the machine state.
+#include "tests/support/machine_sandbox.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine.h"
 #include "vnb/machine/segment.h"
@@ -24,10 +25,6 @@
 namespace panel_test {
 
 namespace {
-
-std::string MachineName() { return "packwatch-panel-" + std::to_string(getpid()); }
-
-void RemoveMachineAtExit() { vnb::Segment::Remove("/" + MachineName()); }
 
 // A number as vnbctl reads it.
 std::string Hex(unsigned value) {
@@ -62,30 +59,17 @@ void WriteSetPointWordInEc(std::size_t slot, bool throttleOn, int word) {
 }
 
 LivePanels::LivePanels() {
-  // One machine per process, reset to a profile by each Start(): a library that stays mapped
-  // keeps attached to the machine it first met.
-  static const bool removalRegistered = std::atexit(RemoveMachineAtExit) == 0;
-  (void)removalRegistered;
-  chdir_ = std::make_unique<testing_support::ScopedChdir>(std::filesystem::canonical(cwd_.path()));
-  tmpEnv_ = std::make_unique<testing_support::ScopedEnv>("TMPDIR", tmp_.path().c_str());
-  runtimeEnv_ =
-      std::make_unique<testing_support::ScopedEnv>("XDG_RUNTIME_DIR", runtime_.path().c_str());
-  vnbEnv_ = std::make_unique<testing_support::ScopedEnv>("PACKWATCH_VNB", MachineName().c_str());
+  // One machine per process, reset to a profile by each Start().
+  sandbox_ = std::make_unique<testing_support::MachineSandbox>("packwatch-panel");
   os::RemovePrivateRunDirectory();
   hw::SetResourceFinder(resources::FindResource);
-  std::string error;
-  machine_ = vnb::Machine::Open(vnb::Segment::NameFromEnvironment(), &error);
 }
 
 LivePanels::~LivePanels() {
   Stop();
   os::RemovePrivateRunDirectory();
   hw::SetResourceFinder(nullptr);
-  machine_.reset();
-  vnbEnv_.reset();
-  runtimeEnv_.reset();
-  tmpEnv_.reset();
-  chdir_.reset();
+  sandbox_.reset();
 }
 
 void LivePanels::Stop() {
@@ -99,14 +83,7 @@ void LivePanels::Stop() {
 
 std::string LivePanels::Start(const char* profile) {
   Stop();
-  if (machine_ == nullptr) return "the virtual notebook cannot be opened";
-  std::string error;
-  if (!machine_->SelectProfile(profile, &error)) return error;
-  if (!machine_->SetSpeed(0.0, &error)) return error;
-  machine_->AdvanceSimulated(600.0);
-  // A model step still owed from before the clock stopped happens now, not between reads.
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  { vnb::Session settle(*machine_, vnb::HostRequest::kObserve); }
+  if (std::string error = sandbox_->FreezeAtProfile(profile); !error.empty()) return error;
 
   queue_ = std::make_unique<gui::UiQueue>();
   session_ = std::make_unique<session::ProgramSession>(*this);

@@ -6,7 +6,6 @@
 #include "app/battery_panel.h"
 #include "gui/ui_queue.h"
 #include "session/program_session.h"
-#include "tests/support/scoped_folders.h"
 
 #include <QWidget>
 
@@ -15,9 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace vnb {
-class Machine;
-}  // namespace vnb
+namespace testing_support {
+class MachineSandbox;
+}  // namespace testing_support
 
 namespace panel_test {
 
@@ -54,14 +53,7 @@ class LivePanels : public session::ISessionHost {
  private:
   void Stop();
 
-  testing_support::TempFolder cwd_;
-  testing_support::TempFolder tmp_;
-  testing_support::TempFolder runtime_;
-  std::unique_ptr<testing_support::ScopedChdir> chdir_;
-  std::unique_ptr<testing_support::ScopedEnv> tmpEnv_;
-  std::unique_ptr<testing_support::ScopedEnv> runtimeEnv_;
-  std::unique_ptr<testing_support::ScopedEnv> vnbEnv_;
-  std::unique_ptr<vnb::Machine> machine_;
+  std::unique_ptr<testing_support::MachineSandbox> sandbox_;
   std::unique_ptr<gui::UiQueue> queue_;
   std::unique_ptr<session::ProgramSession> session_;
   std::unique_ptr<QWidget> window_;
