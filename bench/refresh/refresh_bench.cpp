@@ -63,21 +63,18 @@ enum class Kind { kFloor, kStuck, kOwnTime };
 
 void Refresh(benchmark::State& state, const char* profile, Kind kind) {
   bench::PrivateMachine& m = Machine();
-  std::string error;
-  if (!m.machine->SelectProfile(profile, &error) || !m.machine->SetSpeed(1.0, &error)) {
+  if (const std::string error = m.Use(profile, 1.0); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
   CountingClock clock;
   bench::WaitingHost host;
   session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &clock});
-  if (!program.AcquireSingleInstance() || !program.ProbeBackends() || !program.StartWorker() ||
-      !program.CheckEcIdentity().valid) {
+  if (!bench::StartAsTheProgramDoes(program)) {
     state.SkipWithError("start-up failed");
     return;
   }
-  program.InitThrottleSetPoints(0);
-  program.InitThrottleSetPoints(1);
+  std::string error;
   auto refresh = [&] {
     const long next = host.Pairs() + 1;
     const Clock::time_point start = Clock::now();

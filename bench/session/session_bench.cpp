@@ -58,8 +58,7 @@ bench::PrivateMachine& Machine() {
 
 void RefreshPair(benchmark::State& state, const char* profile) {
   bench::PrivateMachine& m = Machine();
-  std::string error;
-  if (!m.machine->SelectProfile(profile, &error) || !m.machine->SetSpeed(0.0, &error)) {
+  if (const std::string error = m.Use(profile, 0.0); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -67,13 +66,10 @@ void RefreshPair(benchmark::State& state, const char* profile) {
   bench::WaitingHost host;
   {
     session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &smbus});
-    if (!program.AcquireSingleInstance() || !program.ProbeBackends() || !program.StartWorker() ||
-        !program.CheckEcIdentity().valid) {
+    if (!bench::StartAsTheProgramDoes(program)) {
       state.SkipWithError("start-up failed");
       return;
     }
-    program.InitThrottleSetPoints(0);
-    program.InitThrottleSetPoints(1);
     // The first refresh reads the names as well; measure the steady ticks after it.
     program.RequestRefresh();
     host.WaitForPair(1);

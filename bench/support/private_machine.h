@@ -6,6 +6,7 @@
 #include "hw/library_binding.h"
 #include "os/object_service.h"
 #include "resources/resource_table.h"
+#include "session/program_session.h"
 #include "session/session_host.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/machine.h"
@@ -77,9 +78,28 @@ struct PrivateMachine {
   PrivateMachine(const PrivateMachine&) = delete;
   PrivateMachine& operator=(const PrivateMachine&) = delete;
 
+  // Switches the machine to `profile` running at `speed`; empty, or what went wrong.
+  std::string Use(const char* profile, double speed) {
+    std::string error;
+    if (!machine->SelectProfile(profile, &error) || !machine->SetSpeed(speed, &error)) return error;
+    return {};
+  }
+
   std::string name;
   std::filesystem::path base;
   std::unique_ptr<vnb::Machine> machine;
 };
+
+// The main window's start-up steps of the session, up to its first refresh; false when one
+// fails.
+inline bool StartAsTheProgramDoes(session::ProgramSession& program) {
+  if (!program.AcquireSingleInstance() || !program.ProbeBackends() || !program.StartWorker() ||
+      !program.CheckEcIdentity().valid) {
+    return false;
+  }
+  program.InitThrottleSetPoints(0);
+  program.InitThrottleSetPoints(1);
+  return true;
+}
 
 }  // namespace bench
