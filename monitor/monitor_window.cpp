@@ -3,6 +3,7 @@
 #include "gui/prompts.h"
 #include "interp/battery_record.h"
 #include "interp/number_text.h"
+#include "monitor/monitor_chart_setup.h"
 #include "monitor/oscope_ctrl.h"
 #include "monitor/set_range_dialog.h"
 #include "os/folders.h"
@@ -82,17 +83,7 @@ CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
   Check(kShowThrottle)->setChecked(false);
   scope_->Create(this, Frame(kChart)->geometry(), 0);
 
-  scope_->SetRange(0.0, 50.0);
-  scope_->SetLineRange(COScopeCtrl::kTemperature, 0.0, 50.0);
-  scope_->SetLineRange(COScopeCtrl::kVoltage, 0.0, 20000.0);
-  scope_->SetLineRange(COScopeCtrl::kCurrent, -2000.0, 3000.0);
-  scope_->SetLineRange(COScopeCtrl::kThrottle, 0.0, 50.0);
-  scope_->SetYUnits(QString());
-  scope_->SetXUnits(QString());
-  scope_->SetLineName(COScopeCtrl::kTemperature, QStringLiteral("Temperature"));
-  scope_->SetLineName(COScopeCtrl::kVoltage, QStringLiteral("Voltage"));
-  scope_->SetLineName(COScopeCtrl::kCurrent, QStringLiteral("Current"));
-  scope_->SetLineName(COScopeCtrl::kThrottle, QStringLiteral("Throttle"));
+  SetUpMonitorChart(*scope_);
 
   Edit(kSamplingTime)->setText(QStringLiteral("10"));
   for (int selector : {kThrottleSelector, kThrottleBitSelector}) {

@@ -2,6 +2,7 @@
 // rendered offscreen into an image) against a Qt Charts view of the same size doing the same job
 // (four line series as wide as the visible plot, one point appended to each and the oldest
 // removed, then rendered). Both run in one process; the last line gives the ratio.
+#include "monitor/monitor_chart_setup.h"
 #include "monitor/oscope_ctrl.h"
 
 #include <benchmark/benchmark.h>
@@ -32,26 +33,12 @@ void Sample(long i, double values[4]) {
   values[3] = load && i % 60 > 10 ? 15.0 : 5.0;
 }
 
-void ConfigureAsTheMonitor(monitor::COScopeCtrl& chart) {
-  chart.SetRange(0.0, 50.0);
-  chart.SetLineRange(0, 0, 50);
-  chart.SetLineRange(1, 0, 20000);
-  chart.SetLineRange(2, -2000, 3000);
-  chart.SetLineRange(3, 0, 50);
-  chart.SetXUnits(QString());
-  chart.SetYUnits(QString());
-  chart.SetLineName(0, QStringLiteral("Temperature"));
-  chart.SetLineName(1, QStringLiteral("Voltage"));
-  chart.SetLineName(2, QStringLiteral("Current"));
-  chart.SetLineName(3, QStringLiteral("Throttle"));
-}
-
 void BM_ScopeCtrlSample(benchmark::State& state) {
   bool on[4] = {true, true, true, true};
   monitor::COScopeCtrl chart;
   chart.SetAxisFlags({&on[0], &on[1], &on[2], &on[3]});
   chart.Create(nullptr, QRect(0, 0, kWidth, kHeight));
-  ConfigureAsTheMonitor(chart);
+  monitor::SetUpMonitorChart(chart);
   QImage target(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
   long i = 0;
   double values[4];

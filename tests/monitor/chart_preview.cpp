@@ -1,5 +1,6 @@
 // Renders the strip chart as the monitor sets it up, fed with a made-up discharge, and saves the
 // snapshot and the on-screen control to PNG files for a look: chart_preview [folder].
+#include "monitor/monitor_chart_setup.h"
 #include "monitor/oscope_ctrl.h"
 
 #include <QApplication>
@@ -20,17 +21,7 @@ int main(int argc, char** argv) {
   monitor::COScopeCtrl chart;
   chart.SetAxisFlags({&temperature, &voltage, &current, &throttle});
   chart.Create(&window, QRect(10, 10, 426, 266));
-  chart.SetRange(0.0, 50.0);
-  chart.SetLineRange(0, 0, 50);
-  chart.SetLineRange(1, 0, 20000);
-  chart.SetLineRange(2, -2000, 3000);
-  chart.SetLineRange(3, 0, 50);
-  chart.SetXUnits(QString());
-  chart.SetYUnits(QString());
-  chart.SetLineName(0, QStringLiteral("Temperature"));
-  chart.SetLineName(1, QStringLiteral("Voltage"));
-  chart.SetLineName(2, QStringLiteral("Current"));
-  chart.SetLineName(3, QStringLiteral("Throttle"));
+  monitor::SetUpMonitorChart(chart);
 
   for (int i = 0; i < 220; ++i) {
     const double t = i;
