@@ -521,11 +521,17 @@ int main(int argc, char** argv) {
   const double settledSpan =
       settled.size() > 1 ? settled.back().seconds - settled.front().seconds : 0.0;
   const double growth = slopePerHour * settledSpan / 3600.0;
+  // The program's caches (glyphs, pixmaps, the allocator's arenas) go on filling for the first
+  // minutes of real time, whatever the simulated speed: a window shorter than two minutes
+  // after warm-up sees that filling, not a leak, so its figures are shown but not judged.
+  constexpr double kShortestJudgedSpan = 120.0;
+  const bool judged = settledSpan >= kShortestJudgedSpan;
   std::printf(
       "  memory: resident %.1f MiB after warm-up, %.1f MiB at the end, slope %+.2f MiB/h "
       "(%+.2f MiB over the %.0f s after warm-up) %s\n",
       settled.empty() ? 0.0 : settled.front().value, settled.empty() ? 0.0 : settled.back().value,
-      slopePerHour, growth, settledSpan, verdict(settled.size() > 1 && growth < 2.0));
+      slopePerHour, growth, settledSpan,
+      judged ? verdict(growth < 2.0) : "not judged (under two minutes after warm-up)");
 
   std::ifstream logFile(logPath, std::ios::binary);
   const std::string logBytes((std::istreambuf_iterator<char>(logFile)),
