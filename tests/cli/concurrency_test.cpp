@@ -53,7 +53,9 @@ TEST_F(CliTest, CliAndProgramTogetherNeverTearAnSmbusSequence) {
     }
     EXPECT_EQ(torn, 0) << "of " << kRefreshes << " refreshes";
   }
-  // The command line was still running all along, and ends cleanly.
+  // The command line was still running all along: it goes on logging after the program's
+  // refreshes (however few samples it managed beside them on a busy machine), and ends cleanly.
+  child.ReadLines(4, 30s);
   child.Signal(SIGINT);
   const Result result = child.Finish(30s);
   EXPECT_EQ(result.status, 0) << result.err;
