@@ -6,18 +6,18 @@ namespace session {
 
 // Both locks for one call; a call that cannot have the system-wide lock answers as an EC that
 // does not (value-initialised result) and does nothing.
-#define PACKWATCH_EC_CALL(call)             \
-  std::lock_guard<std::mutex> guard(lock_); \
-  SystemEcLock::Scope system(systemLock_);  \
-  if (!system.held()) return {};            \
+#define PACKWATCH_EC_CALL(call)            \
+  std::lock_guard<FifoMutex> guard(lock_); \
+  SystemEcLock::Scope system(systemLock_); \
+  if (!system.held()) return {};           \
   return inner_->call
 
-#define PACKWATCH_EC_VOID_CALL(call)        \
-  std::lock_guard<std::mutex> guard(lock_); \
-  SystemEcLock::Scope system(systemLock_);  \
+#define PACKWATCH_EC_VOID_CALL(call)       \
+  std::lock_guard<FifoMutex> guard(lock_); \
+  SystemEcLock::Scope system(systemLock_); \
   if (system.held()) inner_->call
 
-LockedEcBasic::LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock,
+LockedEcBasic::LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, FifoMutex& lock,
                              std::chrono::milliseconds systemWait)
     : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait) {
   alternateMap = inner_->alternateMap;
@@ -32,7 +32,7 @@ std::uint16_t LockedEcBasic::GetChipId() { PACKWATCH_EC_CALL(GetChipId()); }
 std::uint8_t LockedEcBasic::GetChipRevision() { PACKWATCH_EC_CALL(GetChipRevision()); }
 
 char* LockedEcBasic::GetVersionString(char* out) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<FifoMutex> guard(lock_);
   SystemEcLock::Scope system(systemLock_);
   if (!system.held()) {
     if (out != nullptr) out[0] = '\0';
@@ -53,12 +53,12 @@ void LockedEcBasic::WriteByte(std::uint16_t address, std::uint8_t value) {
 }
 
 void LockedEcBasic::SetAlternateMap(std::uint8_t value) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<FifoMutex> guard(lock_);
   alternateMap = value;
   inner_->alternateMap = value;
 }
 
-LockedBattery::LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mutex& lock,
+LockedBattery::LockedBattery(std::unique_ptr<battery::IBattery> inner, FifoMutex& lock,
                              std::chrono::milliseconds systemWait)
     : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait) {
   alternateMap = inner_->alternateMap;
@@ -173,7 +173,7 @@ std::uint16_t LockedBattery::GetD3Current() { PACKWATCH_LOCKED_CALL(GetD3Current
 
 void LockedBattery::SetAddressing(std::uint8_t alternateMapValue,
                                   const battery::BatteryAddressRecord* table) {
-  std::lock_guard<std::mutex> guard(lock_);
+  std::lock_guard<FifoMutex> guard(lock_);
   alternateMap = alternateMapValue;
   addressTable = table;
   inner_->alternateMap = alternateMapValue;

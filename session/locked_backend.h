@@ -1,6 +1,7 @@
 // The EC lock: the accessor and the battery object are called from the refresh worker and from
 // the user-interface thread. These decorators hold one lock, shared by both, for the duration
-// of each call only, so a refresh never keeps the other thread out for longer than one value.
+// of each call only, and the lock goes to the threads in the order they asked (FifoMutex), so a
+// refresh never keeps the other thread out for longer than one value.
 // Around each call they also take the system-wide EC lock, so another process on the same EC
 // (the program and packwatch-cli) never runs inside one of our transactions: an EC SMBus read
 // is several EC accesses, and a foreign start in between would hand us the other's answer.
@@ -9,6 +10,7 @@
 #include "battery/ibattery.h"
 #include "hw/iec_basic.h"
 #include "os/named_object.h"
+#include "session/fifo_mutex.h"
 
 #include <chrono>
 #include <memory>
@@ -55,7 +57,7 @@ class SystemEcLock {
 
 class LockedEcBasic final : public hw::IEcBasic {
  public:
-  LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, std::mutex& lock,
+  LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, FifoMutex& lock,
                 std::chrono::milliseconds systemWait = kSystemEcLockWait);
 
   std::uint8_t GetEcState() override;
@@ -73,20 +75,20 @@ class LockedEcBasic final : public hw::IEcBasic {
   // Runs f(accessor) under the lock (the system-wide part as far as it could be taken).
   template <typename F>
   decltype(auto) Exclusive(F&& f) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<FifoMutex> guard(lock_);
     SystemEcLock::Scope system(systemLock_);
     return std::forward<F>(f)(*inner_);
   }
 
  private:
   std::unique_ptr<hw::IEcBasic> inner_;
-  std::mutex& lock_;
+  FifoMutex& lock_;
   SystemEcLock systemLock_;  // used only while lock_ is held
 };
 
 class LockedBattery final : public battery::IBattery {
  public:
-  LockedBattery(std::unique_ptr<battery::IBattery> inner, std::mutex& lock,
+  LockedBattery(std::unique_ptr<battery::IBattery> inner, FifoMutex& lock,
                 std::chrono::milliseconds systemWait = kSystemEcLockWait);
 
   std::uint8_t GetPowerState() override;
@@ -138,14 +140,14 @@ class LockedBattery final : public battery::IBattery {
   // Runs f(battery object) under the lock (the system-wide part as far as it could be taken).
   template <typename F>
   decltype(auto) Exclusive(F&& f) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<FifoMutex> guard(lock_);
     SystemEcLock::Scope system(systemLock_);
     return std::forward<F>(f)(*inner_);
   }
 
  private:
   std::unique_ptr<battery::IBattery> inner_;
-  std::mutex& lock_;
+  FifoMutex& lock_;
   SystemEcLock systemLock_;  // used only while lock_ is held
 };
 

@@ -28,7 +28,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -167,7 +166,7 @@ class ProgramSession {
 
   ISessionHost& host_;
   SessionOptions options_;
-  std::mutex ecLock_;
+  FifoMutex ecLock_;
   std::unique_ptr<os::NamedMutex> instance_;
   std::thread worker_;
   // Set by the worker as it ends (with workerEndedEvent_), so no wait outlives it.

@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -31,6 +31,7 @@ struct OverlapProbe {
   std::atomic<int> inside{0};
   std::atomic<int> overlaps{0};
   std::atomic<int> calls{0};
+  std::atomic<int> callsBeforeLastEcRead{0};  // calls that had entered when ReadByte entered
 };
 
 class ProbeBattery final : public battery::BatteryI2CFunc {
@@ -53,6 +54,7 @@ class ProbeEc final : public hw::EcBasicI2c {
  public:
   explicit ProbeEc(OverlapProbe& probe) : probe_(probe) {}
   std::uint8_t ReadByte(std::uint16_t) override {
+    probe_.callsBeforeLastEcRead.store(probe_.calls.load());
     probe_.Enter();
     return 0x5A;
   }
@@ -71,7 +73,7 @@ class SystemEcLockTest : public ::testing::Test {
 
 TEST_F(SystemEcLockTest, CallWaitsWhileAnotherHolderHasTheEcAndRunsOnceItIsReleased) {
   OverlapProbe probe;
-  std::mutex ecLock;
+  session::FifoMutex ecLock;
   session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock);
   session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock);
   // Another process's call, as far as the lock file can tell (a second open excludes us too).
@@ -91,7 +93,7 @@ TEST_F(SystemEcLockTest, CallWaitsWhileAnotherHolderHasTheEcAndRunsOnceItIsRelea
 
 TEST_F(SystemEcLockTest, CallThatCannotHaveTheEcInTimeFailsAsAnUnansweredOne) {
   OverlapProbe probe;
-  std::mutex ecLock;
+  session::FifoMutex ecLock;
   constexpr std::chrono::milliseconds kWait{50};
   session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock, kWait);
   session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock, kWait);
@@ -110,7 +112,7 @@ TEST_F(SystemEcLockTest, CallThatCannotHaveTheEcInTimeFailsAsAnUnansweredOne) {
 
 TEST(LockedBackend, CallsFromTwoThreadsThroughEitherObjectNeverOverlap) {
   OverlapProbe probe;
-  std::mutex ecLock;
+  session::FifoMutex ecLock;
   session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock);
   session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock);
   constexpr int kCalls = 150;
@@ -125,8 +127,36 @@ TEST(LockedBackend, CallsFromTwoThreadsThroughEitherObjectNeverOverlap) {
   EXPECT_EQ(probe.overlaps.load(), 0);
 }
 
+// The refresh worker makes one call after another; a call from the user-interface thread must
+// wait for the call in progress only, not for the worker to run out of calls.
+TEST(LockedBackend, CallFromTheOtherThreadWaitsForTheCurrentCallOnlyNotForABusyOne) {
+  OverlapProbe probe;
+  session::FifoMutex ecLock;
+  session::LockedBattery pack(std::make_unique<ProbeBattery>(probe), ecLock);
+  session::LockedEcBasic ec(std::make_unique<ProbeEc>(probe), ecLock);
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    while (!stop.load()) pack.GetVoltage(0);
+  });
+  // Each round: the worker is busy, the other thread asks for one call. Counted are the worker's
+  // calls that began after the request and before it.
+  int mostOvertaken = 0;
+  for (int round = 0; round < 20; ++round) {
+    while (probe.calls.load() < (round + 1) * 4) std::this_thread::yield();
+    const int before = probe.calls.load();
+    EXPECT_EQ(ec.ReadByte(0x2000), 0x5A);
+    // Between the count and the request the worker may still start a call that already held
+    // the lock, and queue one more (two); more means it ran ahead of a waiting call.
+    mostOvertaken = std::max(mostOvertaken, probe.callsBeforeLastEcRead.load() - before);
+  }
+  stop.store(true);
+  worker.join();
+  EXPECT_LE(mostOvertaken, 2);
+  EXPECT_EQ(probe.overlaps.load(), 0);
+}
+
 TEST(LockedBackend, LayoutSettingsReachTheWrappedObjects) {
-  std::mutex ecLock;
+  session::FifoMutex ecLock;
   auto inner = std::make_unique<battery::BatteryI2CFunc>();
   battery::BatteryI2CFunc* innerBattery = inner.get();
   session::LockedBattery pack(std::move(inner), ecLock);
