@@ -5,7 +5,10 @@
 //
 // - main_ms_per_tick: CPU time of the user-interface thread per 500 ms tick (everything it
 //   does in that time: the tick, the panels' redraws, Power Wiz, the monitor's samples and their
-//   log lines). Target, with the monitor at its default sampling: under 1 ms.
+//   log lines). Target, with the monitor at its default sampling: under 1 ms. Split by what the
+//   thread was handling: timers_ms (the tick and the monitor's samples), panel_updates_ms (the
+//   worker's update messages: the panels' values), repaints_ms (the windows' paint passes) and
+//   other_ms (everything else, the event loop included).
 // - idle_cpu_percent: CPU time of the whole process (both threads) per wall time, in percent of
 //   one core. Target, with the monitor at 0.1 s: under 1 %.
 
@@ -34,7 +37,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -66,6 +71,48 @@ double ProcessCpuSeconds() {
   };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// The application with a ledger of the user-interface thread's CPU time per kind of event, taken
+// at the outermost dispatch (a paint pass sends its paint events from inside one update request).
+class LedgerApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  enum Kind { kTimers, kPanelUpdates, kRepaints, kOther, kKinds };
+  double seconds[kKinds] = {};
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0) return Nested(receiver, event);
+    const Kind kind = KindOf(event->type());
+    const double start = ThreadCpuSeconds();
+    const bool result = Nested(receiver, event);
+    seconds[kind] += ThreadCpuSeconds() - start;
+    return result;
+  }
+
+ private:
+  static Kind KindOf(QEvent::Type type) {
+    switch (type) {
+      case QEvent::Timer:
+        return kTimers;
+      case QEvent::SockAct:  // the update queue's wake-up
+        return kPanelUpdates;
+      case QEvent::UpdateRequest:
+        return kRepaints;
+      default:
+        return kOther;
+    }
+  }
+
+  bool Nested(QObject* receiver, QEvent* event) {
+    ++depth_;
+    const bool result = QApplication::notify(receiver, event);
+    --depth_;
+    return result;
+  }
+
+  int depth_ = 0;
+};
 
 void RunFor(int milliseconds) {
   QEventLoop loop;
@@ -106,7 +153,9 @@ void BM_ProgramAtRest(benchmark::State& state) {
   }
   RunFor(3000);  // settle: first refreshes, names, first paints
 
+  auto* ledger = static_cast<LedgerApplication*>(QCoreApplication::instance());
   for (auto _ : state) {
+    std::fill(std::begin(ledger->seconds), std::end(ledger->seconds), 0.0);
     const auto wallStart = std::chrono::steady_clock::now();
     const double mainStart = ThreadCpuSeconds();
     const double processStart = ProcessCpuSeconds();
@@ -116,7 +165,16 @@ void BM_ProgramAtRest(benchmark::State& state) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     state.SetIterationTime(wall);
-    state.counters["main_ms_per_tick"] = main * 1000.0 / (wall / 0.5);
+    const double ticks = wall / 0.5;
+    state.counters["main_ms_per_tick"] = main * 1000.0 / ticks;
+    const double handled = ledger->seconds[LedgerApplication::kTimers] +
+                           ledger->seconds[LedgerApplication::kPanelUpdates] +
+                           ledger->seconds[LedgerApplication::kRepaints];
+    state.counters["timers_ms"] = ledger->seconds[LedgerApplication::kTimers] * 1000.0 / ticks;
+    state.counters["panel_updates_ms"] =
+        ledger->seconds[LedgerApplication::kPanelUpdates] * 1000.0 / ticks;
+    state.counters["repaints_ms"] = ledger->seconds[LedgerApplication::kRepaints] * 1000.0 / ticks;
+    state.counters["other_ms"] = (main - handled) * 1000.0 / ticks;
     state.counters["idle_cpu_percent"] = process / wall * 100.0;
     state.counters["worker_and_rest_ms_per_tick"] = (process - main) * 1000.0 / (wall / 0.5);
   }
@@ -150,7 +208,7 @@ int main(int argc, char** argv) {
   os::SetObjectProvider(vnb::HotKeyDeviceProvider());
   int status = 0;
   {
-    QApplication application(argc, argv);
+    LedgerApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Packwatch"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
