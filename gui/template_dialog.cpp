@@ -76,6 +76,20 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* pa
   installEventFilter(this);
 }
 
+void CondenseToFit(QLabel* label) {
+  if (label->wordWrap() || label->text().isEmpty() || label->textFormat() == Qt::RichText) return;
+  const int needed = label->fontMetrics().horizontalAdvance(label->text());
+  const int room = label->contentsRect().width();
+  if (needed <= room) return;
+  // Narrower than this is hard to read; such a text is cut as before.
+  constexpr int kNarrowestStretch = 90;
+  const int stretch = room * 100 / needed;
+  if (stretch < kNarrowestStretch) return;
+  QFont font = label->font();
+  font.setStretch(stretch);
+  label->setFont(font);
+}
+
 bool ShowText(QWidget* control, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     if (edit->text() == text) return false;
@@ -190,6 +204,9 @@ QWidget* TemplateDialog::CreateControl(const ControlTemplate& control) {
     rect.setHeight(units_.ToPixelsY(12));
   }
   widget->setGeometry(rect);
+  if (control.kind == ControlKind::kLabel && control.id == kStaticId) {
+    CondenseToFit(static_cast<QLabel*>(widget));
+  }
   if (control.kind == ControlKind::kPicture && control.bitmap != 0) {
     static_cast<Picture*>(widget)->SetBitmap(control.bitmap, rect.size());
   }

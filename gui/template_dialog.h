@@ -32,6 +32,11 @@ class Picture;
 // time. True when the text changed.
 bool ShowText(QWidget* control, const QString& text);
 
+// Condenses a one-line label's font horizontally just enough for its text to fit its width: the
+// templates were laid out for a narrower face, and a caption a few pixels too wide lost its last
+// letters. A text that would need more than a slight squeeze is left to be cut.
+void CondenseToFit(QLabel* label);
+
 // Spin arrows without a buddy window: they only report clicks, +1 for the down arrow and -1
 // for the up arrow (the default range of an up-down control runs downwards).
 class UpDown : public QSpinBox {

@@ -153,6 +153,35 @@ TEST(ShowTextTest, LeavesAControlThatShowsTheTextAlone) {
   EXPECT_FALSE(gui::ShowText(nullptr, QStringLiteral("x")));
 }
 
+// A one-line caption a little too wide for its rectangle is squeezed until it fits; one that would
+// need more than a slight squeeze, and a wrapping one, keep the window's font.
+TEST(CondenseToFitTest, SqueezesACaptionSlightlyTooWideAndLeavesTheRest) {
+  QWidget window;
+  window.setFont(gui::DialogFont("MS Shell Dlg", 8));
+  const QString caption = QStringLiteral("EC Revision:");
+  const int natural = QFontMetrics(window.font()).horizontalAdvance(caption);
+  struct Case {
+    const char* name;
+    int width;
+    bool wrap;
+    bool squeezed;
+  };
+  for (const Case& c : {Case{"fits", natural + 2, false, false},
+                        Case{"a little too wide", natural * 95 / 100, false, true},
+                        Case{"far too wide", natural * 70 / 100, false, false},
+                        Case{"wraps", natural * 95 / 100, true, false}}) {
+    auto* label = new QLabel(caption, &window);
+    label->setWordWrap(c.wrap);
+    label->setGeometry(0, 0, c.width, 20);
+    gui::CondenseToFit(label);
+    EXPECT_EQ(label->font().stretch() != window.font().stretch(), c.squeezed) << c.name;
+    if (c.squeezed) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(caption), c.width) << c.name;
+      EXPECT_EQ(label->font().pointSize(), window.font().pointSize()) << c.name;
+    }
+  }
+}
+
 // An edit drawn with its frame from the cache looks exactly as one drawn by the style itself,
 // in every state and after its colours change.
 TEST(CachedPanelStyleTest, EditsLookAsTheStyleDrawsThem) {
