@@ -9,6 +9,7 @@
 //   thread was handling: timers_ms (the tick and the monitor's samples), panel_updates_ms (the
 //   worker's update messages: the panels' values), repaints_ms (the windows' paint passes) and
 //   other_ms (everything else, the event loop included).
+// - longest_event_ms: the longest wall time spent on one event, waits for the EC included.
 // - idle_cpu_percent: CPU time of the whole process (both threads) per wall time, in percent of
 //   one core. Target, with the monitor at 0.1 s: under 1 %.
 
@@ -38,6 +39,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -80,13 +82,20 @@ class LedgerApplication final : public QApplication {
 
   enum Kind { kTimers, kPanelUpdates, kRepaints, kOther, kKinds };
   double seconds[kKinds] = {};
+  // The longest wall time the thread spent on one event, waits included: how long a click could
+  // go unanswered.
+  double longestEventSeconds = 0.0;
 
   bool notify(QObject* receiver, QEvent* event) override {
     if (depth_ > 0) return Nested(receiver, event);
     const Kind kind = KindOf(event->type());
     const double start = ThreadCpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
     const bool result = Nested(receiver, event);
     seconds[kind] += ThreadCpuSeconds() - start;
+    longestEventSeconds = std::max(
+        longestEventSeconds,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
     return result;
   }
 
@@ -156,6 +165,7 @@ void BM_ProgramAtRest(benchmark::State& state) {
   auto* ledger = static_cast<LedgerApplication*>(QCoreApplication::instance());
   for (auto _ : state) {
     std::fill(std::begin(ledger->seconds), std::end(ledger->seconds), 0.0);
+    ledger->longestEventSeconds = 0.0;
     const auto wallStart = std::chrono::steady_clock::now();
     const double mainStart = ThreadCpuSeconds();
     const double processStart = ProcessCpuSeconds();
@@ -175,6 +185,7 @@ void BM_ProgramAtRest(benchmark::State& state) {
         ledger->seconds[LedgerApplication::kPanelUpdates] * 1000.0 / ticks;
     state.counters["repaints_ms"] = ledger->seconds[LedgerApplication::kRepaints] * 1000.0 / ticks;
     state.counters["other_ms"] = (main - handled) * 1000.0 / ticks;
+    state.counters["longest_event_ms"] = ledger->longestEventSeconds * 1000.0;
     state.counters["idle_cpu_percent"] = process / wall * 100.0;
     state.counters["worker_and_rest_ms_per_tick"] = (process - main) * 1000.0 / (wall / 0.5);
   }
