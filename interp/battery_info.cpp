@@ -51,6 +51,7 @@ void ResetBatteryInfo(BatteryInfo& info) {
   info.acPresent = false;
   info.charging = false;
   info.healthEntry.reset();
+  info.states.MarkAbsent();
 }
 
 std::uint8_t ComputeLifeCapacity(std::uint16_t fullChargeCapacity, std::uint16_t designCapacity) {

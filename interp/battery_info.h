@@ -2,6 +2,7 @@
 #pragma once
 
 #include "interp/battery_health_item.h"
+#include "interp/reading_state.h"
 
 #include <array>
 #include <cstdint>
@@ -65,11 +66,14 @@ struct BatteryInfo {
   bool identityUnavailable = false;  // data come from the I2C battery block
   int index = 0;
   bool healthCheckEnabled = false;  // present and the cycle count is readable
+  // What became of each reading of the last refresh (absent until the first).
+  ReadingStates states;
 };
 
 // Names "NA", pack text "0S0P", every number from batteryMode to veryLowVoltage zero (set-point
 // words, written copies and shown values included), present/acPresent/charging false, healthEntry
-// forgotten. healthTable, acSourceFlag, identityUnavailable, index and healthCheckEnabled stay.
+// forgotten, every reading absent. healthTable, acSourceFlag, identityUnavailable, index and
+// healthCheckEnabled stay.
 void ResetBatteryInfo(BatteryInfo& info);
 
 // fullChargeCapacity / designCapacity x 100 in single precision, truncated, low eight bits;

@@ -68,6 +68,12 @@ void BatteryRecord::Reset() {
   ResetBatteryInfo(info_);
 }
 
+void BatteryRecord::MarkUnreadable(std::string reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ResetBatteryInfo(info_);
+  info_.states.MarkUnreadable(std::move(reason));
+}
+
 BatteryRecord::ThrottleWrites BatteryRecord::TakeThrottleWrites() {
   std::lock_guard<std::mutex> lock(mutex_);
   ThrottleWrites writes;

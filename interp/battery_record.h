@@ -38,6 +38,10 @@ class BatteryRecord {
   // set-point words and the matched health row, so a swapped pack starts afresh).
   void Reset();
 
+  // Worker: the pack could not be read at all (a failed block read). The record resets as for an
+  // absent pack, but its readings say unreadable, with `reason`.
+  void MarkUnreadable(std::string reason);
+
   // Worker, after its reads: the set-point words that differ from their written copies. Each
   // returned word has already been copied into its written field, so it is handed out once.
   struct ThrottleWrites {

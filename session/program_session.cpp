@@ -287,7 +287,11 @@ void ProgramSession::RefreshBattery(int index) {
         host_.ShowMessage(std::wstring(kI2cFailText), std::wstring(kProgramCaption), true);
       }
       readStaticInfo[index] = 1;
-      record.Reset();
+      if (index == 0) {
+        record.MarkUnreadable("the I2C block read failed");
+      } else {
+        record.Reset();  // over I2C there is no second battery
+      }
       return;
     }
     i2cFailureShown_ = false;
@@ -300,6 +304,7 @@ void ProgramSession::RefreshBattery(int index) {
   // Read into a private copy; readers see the record whole, before or after.
   interp::BatteryInfo info = record.Snapshot();
   info.present = true;
+  info.states.MarkRead();
   info.identityUnavailable = i2cMode != 0;
   info.acPresent = battery->IsAcPresent();
   info.acSourceFlag = battery->GetAcSourceFlag();
