@@ -9,6 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev lib
   xvfb xauth xdotool
   # the chart benchmark's reference
   qt6-charts-dev libqt6opengl6-dev
+  # packwatch-cli's JSON
+  nlohmann-json3-dev
   # the format check and the Debian package
   clang-format dpkg-dev)
 packages+=(clang-14 libclang-rt-14-dev)  # the fuzz targets: clang with libFuzzer and the sanitizers

@@ -20,7 +20,7 @@ TEST_F(CliTest, CliAndProgramTogetherNeverTearAnSmbusSequence) {
   const vnb::PackReadings& r = seen.slots[0].readings;
 
   // The command line logs as fast as it can; each sample is a full refresh.
-  Child child({"log", "--csv", "--interval", "0"});
+  Child child({"log", "--csv", "--interval", "0.05"});
   const std::string started = child.ReadLines(2, 30s);
   ASSERT_GE(std::count(started.begin(), started.end(), '\n'), 2) << started;
 

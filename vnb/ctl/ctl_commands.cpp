@@ -21,6 +21,32 @@ const char kCommands[] =
     "status, profile NAME, battery 1|2 remove|insert, ac on|off, speed X, fault NAME on|off, "
     "ec read ADDR, ec write ADDR VALUE, dump FROM TO";
 
+const char kHelp[] =
+    "usage: vnbctl COMMAND [ARGS]\n"
+    "\n"
+    "Inspects and steers the virtual notebook named by PACKWATCH_VNB (the default machine\n"
+    "otherwise).\n"
+    "\n"
+    "Commands:\n"
+    "  status                     the machine: profile, EC, batteries, AC, faults\n"
+    "  profile NAME               selects a profile (resets the machine to it)\n"
+    "  battery 1|2 remove|insert  pulls or inserts a pack\n"
+    "  ac on|off                  plugs or pulls the AC adapter\n"
+    "  speed X                    the model's time runs X times as fast (0 freezes it)\n"
+    "  fault NAME on|off          switches a fault on or off\n"
+    "  ec read ADDR               prints one byte of EC RAM\n"
+    "  ec write ADDR VALUE        writes one byte of EC RAM\n"
+    "  dump FROM TO               rows of EC RAM\n"
+    "\n"
+    "Addresses and values are hexadecimal digits with an optional 0x (addresses up to 0xFFFF,\n"
+    "values up to 0xFF).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help                 this text\n"
+    "  --version                  the version\n"
+    "\n"
+    "Exit status: 0 success; 1 the machine could not be reached; 2 bad input.\n";
+
 std::string ProfileNames() {
   std::string names;
   for (std::size_t i = 0; i < ProfileCount(); ++i)
@@ -256,6 +282,14 @@ std::string OneLine(const std::string& text) {
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+    out << kHelp << "\nProfiles: " << ProfileNames() << "\nFaults: " << FaultNames() << "\n";
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "vnbctl " << PACKWATCH_VERSION << "\n";
+    return 0;
+  }
   std::string error;
   const std::optional<Apply> apply = Parse(args, &error);
   if (!apply) {
