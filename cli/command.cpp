@@ -41,8 +41,7 @@ Words SplitWords(const std::vector<std::string>& args, std::size_t first,
   return words;
 }
 
-void ExpectPositional(const Words& words, std::size_t least, std::size_t most,
-                      const char* usage) {
+void ExpectPositional(const Words& words, std::size_t least, std::size_t most, const char* usage) {
   if (words.positional.size() < least) throw UsageError(std::string("missing argument: ") + usage);
   if (words.positional.size() > most) {
     throw UsageError("unexpected argument \"" + words.positional[most] + "\": " + usage);
@@ -52,8 +51,8 @@ void ExpectPositional(const Words& words, std::size_t least, std::size_t most,
 std::uint32_t ParseHex(const std::string& text, std::uint32_t limit, const char* what) {
   const std::size_t start =
       text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') ? 2 : 0;
-  const bool digits = text.size() > start && text.find_first_not_of("0123456789abcdefABCDEF",
-                                                                    start) == std::string::npos;
+  const bool digits = text.size() > start &&
+                      text.find_first_not_of("0123456789abcdefABCDEF", start) == std::string::npos;
   char limitText[16];
   std::snprintf(limitText, sizeof limitText, "0x%X", limit);
   if (!digits) {
@@ -98,8 +97,8 @@ long ParseCount(const Words& words) {
 }
 
 std::tm LocalTime(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(
-      std::chrono::floor<std::chrono::seconds>(time));
+  const std::time_t seconds =
+      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
   std::tm local{};
   localtime_r(&seconds, &local);
   return local;
@@ -113,8 +112,8 @@ std::string IsoTime(std::chrono::system_clock::time_point time) {
   const long offset = local.tm_gmtoff / 60;  // minutes east of UTC
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                local.tm_min, local.tm_sec, static_cast<int>(millis), offset < 0 ? '-' : '+',
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec, static_cast<int>(millis), offset < 0 ? '-' : '+',
                 std::labs(offset) / 60, std::labs(offset) % 60);
   return text;
 }
@@ -173,7 +172,7 @@ std::optional<std::string> ReadInputFile(const std::string& path, std::size_t li
   if (fd < 0) return fail(std::strerror(errno));
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const std::string why = info.st_mode == 0    ? std::string(std::strerror(errno))
+    const std::string why = info.st_mode == 0       ? std::string(std::strerror(errno))
                             : S_ISDIR(info.st_mode) ? std::string("it is a folder")
                                                     : std::string("not a regular file");
     ::close(fd);

@@ -36,8 +36,7 @@ struct Words {
 };
 Words SplitWords(const std::vector<std::string>& args, std::size_t first,
                  const std::set<std::string>& flags, const std::set<std::string>& valued);
-void ExpectPositional(const Words& words, std::size_t least, std::size_t most,
-                      const char* usage);
+void ExpectPositional(const Words& words, std::size_t least, std::size_t most, const char* usage);
 
 // Hexadecimal digits with an optional "0x" or "0X" and nothing else, at most `limit`.
 // `what` names the argument in the message ("address", "value").

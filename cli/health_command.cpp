@@ -54,8 +54,8 @@ std::string ThresholdProblem(const std::optional<std::string>& text, std::int32_
   if (!text) return "no threshold: 0 is used";
   const std::size_t sign = !text->empty() && (text->front() == '-' || text->front() == '+');
   if (text->size() == sign || text->find_first_not_of("0123456789", sign) != std::string::npos) {
-    return "the threshold \"" + Escaped(*text) + "\" is not a whole number: " +
-           std::to_string(threshold) + " is used";
+    return "the threshold \"" + Escaped(*text) +
+           "\" is not a whole number: " + std::to_string(threshold) + " is used";
   }
   if (threshold == INT32_MAX || threshold == INT32_MIN) {
     return "the threshold " + Escaped(*text) + " is out of range: it saturates to " +
@@ -111,7 +111,8 @@ int HealthCommand(const std::vector<std::string>& args, Context& context) {
       }
       text << "the pack whose device name is \"" << value << "\"";
     } else {
-      text << "never matches: unknown key \"" << Escaped(key) << "\" (chemistry[0] or devicename)\n";
+      text << "never matches: unknown key \"" << Escaped(key)
+           << "\" (chemistry[0] or devicename)\n";
       continue;
     }
     text << " (battery 1 only): PASS above " << item.threshold << " cycles";

@@ -35,9 +35,9 @@ int StatusCommand(const std::vector<std::string>& args, Context& context) {
   CliSession cli(context.err());
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
-  const Node tree = StatusTree(MachineContext(cli), context.Now(), ReadMachine(cli),
-                               s.batteryInfo[0].Snapshot(), s.batteryInfo[1].Snapshot(),
-                               s.powerWizData);
+  const Node tree =
+      StatusTree(MachineContext(cli), context.Now(), ReadMachine(cli), s.batteryInfo[0].Snapshot(),
+                 s.batteryInfo[1].Snapshot(), s.powerWizData);
   const std::string text = words.Has("--json")  ? RenderJson(tree)
                            : words.Has("--csv") ? CsvHeader(tree) + CsvRow(tree)
                                                 : RenderText(tree);
