@@ -1,8 +1,8 @@
 // What scripts rely on: the states of readings that were not read, one schema (checked against
 // the schema file) with the same columns on every machine, failed output, the fixed-rate
 // schedule, and reports that never replace each other.
-#include "cli/cli_session.h"
 #include "cli/readings.h"
+#include "cli/cli_session.h"
 #include "cli/sample_schedule.h"
 #include "tests/cli/cli_test_support.h"
 #include "tests/support/scoped_folders.h"
@@ -65,7 +65,8 @@ class SchemaCheck {
       if (!fits) return at + ": " + value.dump() + " is not " + types.dump();
     }
     if (value.is_string() && schema.contains("pattern") &&
-        !std::regex_search(value.get<std::string>(), std::regex(schema["pattern"].get<std::string>()))) {
+        !std::regex_search(value.get<std::string>(),
+                           std::regex(schema["pattern"].get<std::string>()))) {
       return at + ": " + value.dump() + " does not match the pattern";
     }
     if (value.is_number() && schema.contains("minimum") && value < schema["minimum"]) {
@@ -75,7 +76,8 @@ class SchemaCheck {
       if (schema.contains("minItems") && value.size() < schema["minItems"]) return at + ": few";
       if (schema.contains("maxItems") && value.size() > schema["maxItems"]) return at + ": many";
       for (std::size_t i = 0; i < value.size() && schema.contains("items"); ++i) {
-        const std::string problem = Check(schema["items"], value[i], at + "[" + std::to_string(i) + "]");
+        const std::string problem =
+            Check(schema["items"], value[i], at + "[" + std::to_string(i) + "]");
         if (!problem.empty()) return problem;
       }
     }
@@ -86,7 +88,8 @@ class SchemaCheck {
       const json properties = schema.value("properties", json::object());
       for (const auto& [key, item] : value.items()) {
         if (!properties.contains(key)) {
-          if (schema.value("additionalProperties", true) == false) return at + ": " + key + " unknown";
+          if (schema.value("additionalProperties", true) == false)
+            return at + ": " + key + " unknown";
           continue;
         }
         const std::string problem = Check(properties[key], item, at + "." + key);
@@ -108,13 +111,23 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 TEST(SchemaCheckTest, RejectsWhatTheSchemaForbids) {
   const SchemaCheck schema = Schema();
-  json record = {{"schema", 1}, {"sample", 1}, {"time", "2025-03-15T09:05:07.250+01:00"},
+  json record = {{"schema", 1},
+                 {"sample", 1},
+                 {"time", "2025-03-15T09:05:07.250+01:00"},
                  {"ac", {{"present", true}, {"source", "adapter"}}}};
-  json battery = {{"index", 1},      {"state", "absent"}, {"errors", json::array()},
-                  {"present", false}, {"charging", nullptr}, {"relative_state_of_charge_percent", nullptr},
-                  {"voltage_mv", nullptr}, {"current_ma", nullptr}, {"temperature_c", nullptr},
-                  {"charging_voltage_mv", nullptr}, {"charging_current_ma", nullptr},
-                  {"remaining_capacity_mah", nullptr}, {"full_charge_capacity_mah", nullptr},
+  json battery = {{"index", 1},
+                  {"state", "absent"},
+                  {"errors", json::array()},
+                  {"present", false},
+                  {"charging", nullptr},
+                  {"relative_state_of_charge_percent", nullptr},
+                  {"voltage_mv", nullptr},
+                  {"current_ma", nullptr},
+                  {"temperature_c", nullptr},
+                  {"charging_voltage_mv", nullptr},
+                  {"charging_current_ma", nullptr},
+                  {"remaining_capacity_mah", nullptr},
+                  {"full_charge_capacity_mah", nullptr},
                   {"cycle_count", nullptr}};
   record["battery1"] = battery;
   record["battery2"] = battery;
@@ -174,7 +187,8 @@ TEST_F(CliTest, StuckSmbusRemovedPackAndBrokenI2cGiveStatesAndNullsNeverMadeUpVa
   EXPECT_EQ(status["battery1"]["errors"], json::array({"the EC's SMBus controller stayed busy"}));
   EXPECT_TRUE(status["battery1"]["cycle_count"].is_null());
   EXPECT_TRUE(status["battery1"]["device_name"].is_null());
-  EXPECT_EQ(status["battery1"]["cell_voltage_mv"], json::array({nullptr, nullptr, nullptr, nullptr}));
+  EXPECT_EQ(status["battery1"]["cell_voltage_mv"],
+            json::array({nullptr, nullptr, nullptr, nullptr}));
   const Result text = Run({"status"});
   EXPECT_NE(text.out.find("Cycle count: error\n"), std::string::npos) << text.out;
   ASSERT_TRUE(machine().SetFault(vnb::Fault::kSmbusBusyStuck, false));
@@ -187,7 +201,8 @@ TEST_F(CliTest, StuckSmbusRemovedPackAndBrokenI2cGiveStatesAndNullsNeverMadeUpVa
   const json& pulled = status["battery2"];
   EXPECT_EQ(pulled["state"], "absent");
   EXPECT_EQ(pulled["identity_available"], false);
-  for (const auto& [name, decoded] : pulled["identity"].items()) EXPECT_TRUE(decoded.is_null()) << name;
+  for (const auto& [name, decoded] : pulled["identity"].items())
+    EXPECT_TRUE(decoded.is_null()) << name;
   EXPECT_TRUE(pulled["voltage_mv"].is_null());
   EXPECT_EQ(status["ac"]["present"], true);
   EXPECT_EQ(status["battery1"]["state"], "ok");
@@ -208,8 +223,8 @@ TEST_F(CliTest, StuckSmbusRemovedPackAndBrokenI2cGiveStatesAndNullsNeverMadeUpVa
   ASSERT_TRUE(machine().SetFault(vnb::Fault::kI2cFail, true));
   ASSERT_TRUE(session.Refresh());
   const interp::BatteryInfo broken = session.session().batteryInfo[0].Snapshot();
-  const json tree = json::parse(cli::RenderJson(cli::LogRecord(1, FixedTime(), {}, broken,
-                                                                session.session().batteryInfo[1].Snapshot())));
+  const json tree = json::parse(cli::RenderJson(
+      cli::LogRecord(1, FixedTime(), {}, broken, session.session().batteryInfo[1].Snapshot())));
   EXPECT_EQ(tree["battery1"]["state"], "unreadable");
   EXPECT_EQ(tree["battery1"]["errors"], json::array({"the I2C block read failed"}));
   EXPECT_TRUE(tree["battery1"]["voltage_mv"].is_null());
@@ -262,9 +277,9 @@ TEST(SampleScheduleTest, SampleKIsDueAtStartPlusKIntervalsAndALateOneIsTakenAtOn
     bool late;
     int nextDue;
   } steps[] = {
-      {0, false, 100},    {104, false, 200},  // a little past its time is on time
-      {200, false, 300},  {470, true, 500},   // a slow read: slots 300 and 400 are let go
-      {500, false, 600},  {611, true, 700},   // more than a tenth of the interval is late
+      {0, false, 100},   {104, false, 200},  // a little past its time is on time
+      {200, false, 300}, {470, true, 500},   // a slow read: slots 300 and 400 are let go
+      {500, false, 600}, {611, true, 700},   // more than a tenth of the interval is late
   };
   EXPECT_EQ(schedule.due(), start);
   for (const auto& step : steps) {
@@ -285,7 +300,8 @@ TEST_F(CliTest, LogWaitsForEachSlotOfTheScheduleAndSummarisesTheRun) {
   options.monotonic = [clock] { return *clock; };
   // Sample 3's read is slow: it takes 2.5 intervals.
   options.waitUntil = [&, clock](Clock::time_point due) {
-    waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::time_point{}));
+    waits.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::time_point{}));
     *clock = std::max(*clock, due);
     if (++samples == 2) *clock += 250ms;
     return true;
