@@ -3,11 +3,10 @@
 #   packwatch-cli  the command-line program (no Qt), its man page and bash completion
 #   packwatch-vnb  the virtual notebook: vnbctl, the stand-in libraries, man page and completion
 # The programs carry the libraries they load inside themselves and need nothing of one another.
-# The libraries installed under lib/packwatch/ keep the file names the system knows them by and
-# are private (outside the linker's search path: no ldconfig); Sorrel.dll finds its C runtime
-# beside itself.
+# The libraries installed in PACKWATCH_INSTALL_LIBDIR (cmake/Packwatch.cmake) keep the file names
+# the system knows them by and are private: outside the linker's search path, so no package runs
+# ldconfig. Sorrel.dll finds its C runtime beside itself.
 include(GNUInstallDirs)
-set(PACKWATCH_INSTALL_LIBDIR lib/packwatch)
 set(packaging ${CMAKE_BINARY_DIR}/packaging)
 
 # A program with its man page, and its bash completion when `completion` is not empty.
@@ -40,6 +39,10 @@ foreach(size ${PACKWATCH_ICON_SIZES})
     DESTINATION share/icons/hicolor/${size}x${size}/apps COMPONENT window)
 endforeach()
 
+# lintian's overrides, each with its reason.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian/packwatch-vnb DESTINATION share/lintian/overrides
+  COMPONENT vnb)
+
 # Every package: its copyright and changelog.
 foreach(component window cli vnb)
   set(package_window packwatch)
@@ -68,8 +71,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PACKWATCH_BIN_DIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
-string(CONCAT about_vnb "On a machine without the notebook's embedded controller the programs run against\n"
-  "the virtual notebook of package packwatch-vnb.")
+string(CONCAT about_vnb "On a machine without the notebook's embedded controller the programs\n"
+  "run against the virtual notebook of package packwatch-vnb.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME packwatch)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION utils)
 # What the scan cannot see: the windows' font, and Qt's platform plugins, which Qt loads at run

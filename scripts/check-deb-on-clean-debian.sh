@@ -55,7 +55,7 @@ chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
   [ $status -eq 124 ] || { echo "FAIL: packwatch stopped with $status"; exit 1; }
   step "apt remove packwatch packwatch-cli packwatch-vnb"
   apt-get remove -y -qq packwatch packwatch-cli packwatch-vnb >/dev/null
-  left=$(ls /usr/bin/packwatch* /usr/bin/vnbctl /usr/lib/packwatch 2>/dev/null || true)
+  left=$(ls /usr/bin/packwatch* /usr/bin/vnbctl /usr/lib/*/packwatch 2>/dev/null || true)
   [ -z "$left" ] || { echo "FAIL: left behind: $left"; exit 1; }
   echo "PASS: every program ran in a clean Debian 12, and removing the packages left nothing"
 '

@@ -13,6 +13,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version=$(cache CMAKE_PROJECT_VERSION)
 id=$(cache PACKWATCH_APPSTREAM_ID)
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/packwatch
 
 (cd "$out" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >cpack.log 2>&1) ||
   { cat "$out/cpack.log" >&2; exit 1; }
@@ -23,7 +24,7 @@ for package in packwatch packwatch-cli packwatch-vnb; do
 done
 
 echo "== lintian"
-if ! lintian --fail-on error,warning --no-tag-display-limit "${deb[@]}"; then
+if ! lintian --fail-on error,warning --tag-display-limit 0 "${deb[@]}"; then
   fail "lintian reported an error or an unexplained warning"
 fi
 
@@ -39,8 +40,8 @@ expected=(
    usr/share/bash-completion/completions/packwatch-cli
    usr/share/doc/packwatch-cli/copyright usr/share/doc/packwatch-cli/changelog.gz"
   "packwatch-vnb: usr/bin/vnbctl usr/share/man/man1/vnbctl.1.gz usr/share/bash-completion/completions/vnbctl
-   usr/lib/packwatch/TesselDll.dll usr/lib/packwatch/Brantel.dll usr/lib/packwatch/Sorrel.dll
-   usr/lib/packwatch/msvcr100.dll usr/share/doc/packwatch-vnb/copyright usr/share/doc/packwatch-vnb/changelog.gz"
+   usr/$libdir/TesselDll.dll usr/$libdir/Brantel.dll usr/$libdir/Sorrel.dll
+   usr/$libdir/msvcr100.dll usr/share/doc/packwatch-vnb/copyright usr/share/doc/packwatch-vnb/changelog.gz"
 )
 for line in "${expected[@]}"; do
   package=${line%%:*}
@@ -71,7 +72,7 @@ done
 
 echo "== man pages"
 for page in "$out"/root/usr/share/man/man1/*.1.gz; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 "$page" 2>&1 >"$out/page.txt") ||
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$out/page.txt") ||
     fail "man -l failed on $(basename "$page")"
   [ -z "$warnings" ] || fail "$(basename "$page") renders with warnings: $warnings"
   grep -q "SYNOPSIS\|DESCRIPTION" "$out/page.txt" || fail "$(basename "$page") has no synopsis or description"
