@@ -35,8 +35,13 @@ TEST_F(WindowProgramCommandLine, HelpAndVersionPrintAndExitWithoutADisplay) {
 
 TEST_F(WindowProgramCommandLine, AnythingElseIsBadUsageInOneLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--frobnicate"}, {"-platform", "offscreen"}, {"report.log"}, {"--help", "extra"},
-      {"--version", "--help"}, {"--bad\nline"}, {""},
+      {"--frobnicate"},
+      {"-platform", "offscreen"},
+      {"report.log"},
+      {"--help", "extra"},
+      {"--version", "--help"},
+      {"--bad\nline"},
+      {""},
   };
   for (const auto& args : cases) {
     const auto run = RunProgram(Program(), args);

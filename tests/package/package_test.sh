@@ -83,6 +83,23 @@ for command in $("$out/root/usr/bin/packwatch-cli" --help | sed -n 's/^  \([a-z]
   grep -q "usage: packwatch-cli $command" <<<"$cli_page" || fail "packwatch-cli's man page misses the $command command"
 done
 
+echo "== bash completion"
+# words typed -> a word the completion must offer (read from the installed programs' help)
+completion_cases=(
+  "packwatch-cli | status" "packwatch-cli | health" "packwatch-cli ec | watch" "packwatch-cli log -- | --interval"
+  "vnbctl | fault" "vnbctl profile | window-wmi" "vnbctl fault | smbus-stuck" "vnbctl battery 2 | insert"
+)
+for case in "${completion_cases[@]}"; do
+  words=${case%% |*} want=${case##*| }
+  offered=$(PATH="$out/root/usr/bin:$PATH" bash -c '
+    source "$1"; shift; want=$1; shift
+    COMP_WORDS=("$@"); [[ "${COMP_WORDS[-1]}" == -* ]] || COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    "_$(tr - _ <<<"${COMP_WORDS[0]}")"; echo "${COMPREPLY[*]}"' _ \
+    "$out/root/usr/share/bash-completion/completions/${words%% *}" "$want" $words 2>&1)
+  grep -qw -- "$want" <<<"$offered" || fail "completion of \"$words\" offers \"$offered\", not $want"
+done
+
 echo "== desktop entry and metainfo"
 desktop-file-validate "$out/root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$out/root/usr/share/metainfo/$id.metainfo.xml" ||
