@@ -253,9 +253,43 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+std::string HelpText() {
+  return "usage: vnbctl COMMAND [ARGS]\n"
+         "\n"
+         "Inspects and steers the virtual notebook: the machine in the shared-memory segment\n"
+         "/dev/shm/packwatch-vnb-<uid>, or /dev/shm/NAME when PACKWATCH_VNB=NAME is set. The\n"
+         "first command that needs the machine creates it with the default profile.\n"
+         "\n"
+         "Commands:\n"
+         "  status                      profile, AC, EC version, both batteries as a table\n"
+         "  profile NAME                start the machine afresh as another profile\n"
+         "  battery 1|2 remove|insert   pull or insert a battery pack\n"
+         "  ac on|off                   plug or unplug the adapter\n"
+         "  speed X                     run the machine's clock X times real time (0 stops it)\n"
+         "  fault NAME on|off           switch a fault on or off\n"
+         "  ec read ADDR                print one byte of EC RAM\n"
+         "  ec write ADDR VALUE         write one byte of EC RAM\n"
+         "  dump FROM TO                hex dump of EC RAM, sixteen bytes a line\n"
+         "\n"
+         "Addresses and values are hexadecimal, 0x optional (addresses up to 0xFFFF, values\n"
+         "up to 0xFF).\n"
+         "\n"
+         "Profiles: " +
+         ProfileNames() + ".\nFaults: " + FaultNames() +
+         ".\n"
+         "\n"
+         "Exit status: 0 success; 1 the machine could not be reached; 2 bad input, with one line\n"
+         "on standard error (nothing is changed).\n";
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  // Help needs no machine: it neither creates nor touches one.
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << HelpText();
+    return 0;
+  }
   std::string error;
   const std::optional<Apply> apply = Parse(args, &error);
   if (!apply) {
