@@ -4,7 +4,6 @@
 #include "interp/number_text.h"
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace app {
@@ -63,14 +62,26 @@ HealthTableLoad LoadHealthTable(const std::filesystem::path& file) {
   if (!std::filesystem::is_regular_file(file, ignored)) return {};  // missing, or a folder
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One byte past the limit tells a file that is longer.
+  std::string bytes(kHealthFileReadLimit + 1, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) return {};
-  return ParseHealthTable(bytes);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const bool truncated = bytes.size() > kHealthFileReadLimit;
+  if (truncated) {
+    // A line cut by the limit is no line of the file.
+    const std::size_t lastLineEnd = bytes.rfind('\n', kHealthFileReadLimit - 1);
+    bytes.resize(lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1);
+  }
+  HealthTableLoad load = ParseHealthTable(bytes);
+  load.truncated = truncated;
+  return load;
 }
 
 HealthTableLoad LoadHealthTable(interp::BatteryRecord& firstBattery,
                                 const std::filesystem::path& file) {
   HealthTableLoad load = LoadHealthTable(file);
+  // Shared read-only from here: no refresh copies the rows.
   firstBattery.SetHealthTable(load.items);
   return load;
 }

@@ -13,6 +13,8 @@ namespace app {
 
 // Looked up in the current directory (a relative name).
 inline constexpr char kHealthFileName[] = "BatteryHealth.txt";
+// Only this much of the file is read; a real table is a few hundred bytes.
+inline constexpr std::size_t kHealthFileReadLimit = std::size_t{1} << 20;
 
 struct HealthTableLoad {
   enum class Outcome {
@@ -23,6 +25,9 @@ struct HealthTableLoad {
   std::vector<interp::BatteryHealthItem> items;  // the rows read, in file order
   Outcome outcome = Outcome::kNoFile;
   std::size_t shortLineNumber = 0;  // 1-based, with kShortLine
+  // The file was longer than kHealthFileReadLimit: the rows end with the last whole line
+  // before the limit.
+  bool truncated = false;
 
   // kShortLine is an invalid argument: the caller shows interp::kInvalidParameterMessage once.
   bool ShouldReportInvalidArgument() const { return outcome == Outcome::kShortLine; }
@@ -35,7 +40,8 @@ struct HealthTableLoad {
 // fields are ignored. The first line with fewer than two fields ends the table.
 HealthTableLoad ParseHealthTable(std::string_view bytes);
 
-// Reads `file` and parses it; a file that cannot be read gives an empty table (kNoFile).
+// Reads `file` (up to kHealthFileReadLimit) and parses it; a file that cannot be read, or is no
+// regular file, gives an empty table (kNoFile).
 HealthTableLoad LoadHealthTable(const std::filesystem::path& file = kHealthFileName);
 
 // Start-up: the rows go into the first battery's record only; battery 2 keeps an empty table

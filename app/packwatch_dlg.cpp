@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace app {
@@ -29,9 +30,6 @@ namespace app {
 namespace {
 constexpr int kTimerPeriodMs = 500;  // timer 5
 constexpr int kHotKeyId = 127;
-// The EC's CPU throttle status byte, for the monitor's throttle channel.
-constexpr std::uint16_t kThrottleStatusAddress = 0x0672;
-constexpr std::uint16_t kThrottleStatusAddressAlternate = 0xFA72;
 // Above this many screen pixels the EC labels use a 10-point font.
 constexpr long kLargeScreenPixels = 3225600;
 // 1680 × 1050, the screen the layout's proportions were drawn for.
@@ -83,17 +81,17 @@ bool CPackwatchDlg::OnInitDialog() {
     return false;
   }
   // 3. The libraries, and whether the EC answers over I2C.
-  if (!session_.ProbeBackends()) {
+  if (shutdownRequested_ || !session_.ProbeBackends()) {
     StartupFailed();
     return false;
   }
   // 4. The worker chooses the backend.
-  if (!session_.StartWorker()) {
+  if (shutdownRequested_ || !session_.StartWorker()) {
     StartupFailed();
     return false;
   }
   // 5. The EC must be one of ours.
-  if (!CheckEcIdentity()) {
+  if (shutdownRequested_ || !CheckEcIdentity()) {
     StartupFailed();
     return false;
   }
@@ -287,16 +285,21 @@ void CPackwatchDlg::SetUpToolTips() {
 
 void CPackwatchDlg::LoadHealthTable() {
   const HealthTableLoad load = app::LoadHealthTable(session_.batteryInfo[0]);
+  if (load.truncated) {
+    std::fprintf(stderr,
+                 "Packwatch: %s is longer than %zu bytes; only its first %zu bytes are read\n",
+                 kHealthFileName, kHealthFileReadLimit, kHealthFileReadLimit);
+  }
   if (load.ShouldReportInvalidArgument()) gui::ShowInvalidArgumentError(this);
 }
 
 void CPackwatchDlg::OnTimer() {
   session_.RequestRefresh();
+  // What the worker read with its last refresh: the tick never waits for the EC.
   session_.ReadPowerWizData();
   if (wiz_) wiz_->RefreshPowerWiz();
   UpdateStatusBar();
-  monitorLink_.throttleStatus = session_.ReadEcByte(
-      session_.alternateMap != 0 ? kThrottleStatusAddressAlternate : kThrottleStatusAddress);
+  monitorLink_.throttleStatus = session_.ThrottleStatus();
 }
 
 void CPackwatchDlg::OnToggleBatteryCount() {
@@ -414,20 +417,42 @@ void CPackwatchDlg::BatteryRefreshed(int index) {
 }
 
 void CPackwatchDlg::ShowMessage(std::wstring text, std::wstring caption, bool ownedByMainWindow) {
-  auto show = [this, text = Wide(text), caption = Wide(caption), ownedByMainWindow] {
-    gui::Prompts().MessageBox(ownedByMainWindow ? this : nullptr, text, caption);
-  };
   if (QThread::currentThread() == thread()) {
-    show();
-  } else if (!releasingMessages_) {
-    uiQueue_.PostAndWait(show);
+    gui::Prompts().MessageBox(ownedByMainWindow ? this : nullptr, Wide(text), Wide(caption));
+    return;
   }
+  // The worker waits for the answer; the box is opened without a nested event loop, so the
+  // queue keeps draining and a close request is served while it is up.
+  const std::shared_ptr<WorkerBoxes> boxes = workerBoxes_;
+  auto answered = std::make_shared<bool>(false);
+  QWidget* owner = ownedByMainWindow ? this : nullptr;
+  uiQueue_.Post([boxes, answered, owner, text = Wide(text), caption = Wide(caption)] {
+    gui::Prompts().OpenMessageBox(owner, text, caption, gui::BoxIcon::kNone, [boxes, answered] {
+      std::lock_guard<std::mutex> lock(boxes->mutex);
+      *answered = true;
+      boxes->changed.notify_all();
+    });
+  });
+  std::unique_lock<std::mutex> lock(boxes->mutex);
+  boxes->changed.wait(lock, [&] { return *answered || boxes->released; });
 }
 
 void CPackwatchDlg::ReleaseWaitingMessages() {
-  releasingMessages_ = true;
+  {
+    std::lock_guard<std::mutex> lock(workerBoxes_->mutex);
+    workerBoxes_->released = true;
+    workerBoxes_->changed.notify_all();
+  }
   uiQueue_.Close();
   gui::Prompts().DismissAll();
+}
+
+void CPackwatchDlg::OnTerminationRequested() {
+  // Whatever box is open (the worker's, the window's own, one of the start-up) is dismissed and
+  // the waiting worker released, so the ordered shutdown always runs.
+  shutdownRequested_ = true;
+  ReleaseWaitingMessages();
+  close();
 }
 
 void CPackwatchDlg::OnDestroy() {

@@ -16,8 +16,10 @@
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace gui {
 class HotKey;
@@ -87,6 +89,11 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   void ShowMessage(std::wstring text, std::wstring caption, bool ownedByMainWindow) override;
   void ReleaseWaitingMessages() override;
 
+  // SIGINT, SIGTERM or the session ending: dismisses every open box, releases the worker and
+  // closes the window, whatever step the start-up or the run loop is in.
+  void OnTerminationRequested();
+  bool shutdownRequested() const { return shutdownRequested_; }
+
  protected:
   bool PreTranslateKey(QKeyEvent* event, QWidget* target) override;
   void OnOK() override {}      // Enter never closes the main window
@@ -120,7 +127,15 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   QTimer timer_;  // the window's timer 5
 
   gui::UiQueue uiQueue_;
-  std::atomic<bool> releasingMessages_{false};
+  // The worker's boxes: it waits here for the answer, or for the release at shutdown. Shared
+  // with the boxes' callbacks, which may outlive a wait.
+  struct WorkerBoxes {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+  };
+  std::shared_ptr<WorkerBoxes> workerBoxes_ = std::make_shared<WorkerBoxes>();
+  bool shutdownRequested_ = false;
   QSize layoutWindowSize_;
   bool startupFailed_ = false;
   bool destroyed_ = false;

@@ -3,9 +3,8 @@
 #include "interp/battery_report.h"
 #include "interp/file_text.h"
 #include "interp/number_text.h"
+#include "os/file_replacement.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 namespace app {
@@ -27,9 +26,6 @@ void AppendPowerBlock(std::wstring& out, const powerwiz::PowerFigures& figures,
   out += L"\nWatt : " + Decimal(figures.watt) + L" mW";
   out += runTimeLabel + Decimal(figures.runTime) + L" min";
 }
-
-// errno of the call that just failed; a failure that left no errno still counts as one.
-std::error_code LastError() { return {errno != 0 ? errno : EIO, std::system_category()}; }
 
 }  // namespace
 
@@ -78,15 +74,9 @@ std::error_code WriteReport(const std::filesystem::path& path, const std::wstrin
                             const powerwiz::PowerWizData& powerWiz) {
   const std::string bytes =
       interp::EncodeFileText(BuildReportText(battery1Report, battery2Report, powerWiz));
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wbe");
-  if (file == nullptr) return LastError();
-  std::error_code error;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
-    error = LastError();
-  }
-  if (std::fclose(file) != 0 && !error) error = LastError();
-  return error;
+  // Through a new file renamed into place: a failed write never leaves a cut report where the
+  // previous one was.
+  return os::WriteWholeFile(path, bytes);
 }
 
 std::error_code WriteReport(const std::filesystem::path& path, interp::BatteryRecord& battery1,

@@ -34,7 +34,7 @@ std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstr
 
 // Creates (or replaces) `path` and writes the report: Latin-1 bytes, CR LF line ends, no byte
 // order mark. An empty error code on success; otherwise the system's error (errc value and
-// message) of the create, write or close that failed.
+// message) of the step that failed, and whatever was at `path` is left as it was.
 std::error_code WriteReport(const std::filesystem::path& path, const std::wstring& battery1Report,
                             const std::wstring& battery2Report,
                             const powerwiz::PowerWizData& powerWiz);

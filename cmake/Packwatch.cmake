@@ -1,5 +1,13 @@
 # Shared build settings for Packwatch targets.
 
+# Where the run-time libraries are installed: a private folder of the architecture's library
+# folder (lib/x86_64-linux-gnu/packwatch on Debian), outside the linker's search path.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(PACKWATCH_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE}/packwatch)
+else()
+  set(PACKWATCH_INSTALL_LIBDIR lib/packwatch)
+endif()
+
 if(PACKWATCH_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace gui {
 
@@ -36,17 +38,14 @@ void ShowInvalidArgumentError(QWidget* owner) {
                        BoxIcon::kStop);
 }
 
-int QtPrompts::Run(QDialog& dialog) {
-  if (dismissing_) return QDialog::Rejected;
-  open_.emplace_back(&dialog);
-  const int result = dialog.exec();
-  open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QDialog>(&dialog)), open_.end());
-  return result;
+void IPrompts::OpenMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                              BoxIcon icon, std::function<void()> dismissed) {
+  MessageBox(owner, text, caption, icon);
+  if (dismissed) dismissed();
 }
 
-void QtPrompts::MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                           BoxIcon icon) {
-  QMessageBox box(owner);
+namespace {
+void ApplyBox(QMessageBox& box, const QString& text, const QString& caption, BoxIcon icon) {
   switch (icon) {
     case BoxIcon::kNone:
       box.setIcon(QMessageBox::NoIcon);
@@ -65,7 +64,43 @@ void QtPrompts::MessageBox(QWidget* owner, const QString& text, const QString& c
   box.setText(text);
   box.setTextFormat(Qt::PlainText);
   box.setStandardButtons(QMessageBox::Ok);
+}
+}  // namespace
+
+int QtPrompts::Run(QDialog& dialog) {
+  if (dismissing_) return QDialog::Rejected;
+  open_.emplace_back(&dialog);
+  const int result = dialog.exec();
+  open_.erase(std::remove(open_.begin(), open_.end(), QPointer<QDialog>(&dialog)), open_.end());
+  return result;
+}
+
+void QtPrompts::MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                           BoxIcon icon) {
+  QMessageBox box(owner);
+  ApplyBox(box, text, caption, icon);
   Run(box);
+}
+
+void QtPrompts::OpenMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                               BoxIcon icon, std::function<void()> dismissed) {
+  if (dismissing_) {
+    if (dismissed) dismissed();
+    return;
+  }
+  auto* box = new QMessageBox(owner);
+  ApplyBox(*box, text, caption, icon);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  // Runs once however the box goes: answered, dismissed, or destroyed with its owner.
+  auto once = std::make_shared<std::function<void()>>(std::move(dismissed));
+  const auto finish = [once] {
+    if (*once) std::exchange(*once, nullptr)();
+  };
+  QObject::connect(box, &QDialog::finished, box, finish);
+  QObject::connect(box, &QObject::destroyed, finish);
+  std::erase_if(open_, [](const QPointer<QDialog>& dialog) { return dialog.isNull(); });
+  open_.emplace_back(box);
+  box->open();
 }
 
 std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& proposedPath,
@@ -84,7 +119,9 @@ std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& pr
 
 void QtPrompts::DismissAll() {
   dismissing_ = true;
-  for (const QPointer<QDialog>& dialog : open_) {
+  // reject() may delete a box that was opened without waiting, and with it its entry's target.
+  const std::vector<QPointer<QDialog>> open = open_;
+  for (const QPointer<QDialog>& dialog : open) {
     if (dialog != nullptr) dialog->reject();
   }
 }

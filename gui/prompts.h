@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,12 @@ class IPrompts {
   // its own, not tied to a window.
   virtual void MessageBox(QWidget* owner, const QString& text, const QString& caption,
                           BoxIcon icon = BoxIcon::kNone) = 0;
+
+  // The same box, shown without waiting for it: `dismissed` runs once, on the user-interface
+  // thread, when it is answered or closed by DismissAll(). No nested event loop runs, so the
+  // caller's queue keeps draining while the box is up. By default: MessageBox, then `dismissed`.
+  virtual void OpenMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                              BoxIcon icon, std::function<void()> dismissed);
 
   // The save-file dialog with a proposed path, a filter ("Log(*.log)") and the extension added
   // to a name typed without one; empty when cancelled. It does not ask before an existing file

@@ -15,6 +15,8 @@ class QtPrompts : public IPrompts {
  public:
   void MessageBox(QWidget* owner, const QString& text, const QString& caption,
                   BoxIcon icon) override;
+  void OpenMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+                      std::function<void()> dismissed) override;
   std::optional<QString> SaveFileName(QWidget* owner, const QString& proposedPath,
                                       const QString& filter,
                                       const QString& defaultExtension) override;

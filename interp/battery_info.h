@@ -3,6 +3,7 @@
 
 #include "interp/battery_health_item.h"
 #include "interp/reading_state.h"
+#include "interp/shared_health_table.h"
 
 #include <array>
 #include <cstdint>
@@ -55,7 +56,7 @@ struct BatteryInfo {
   std::uint16_t throttleCurrentLimit = 0;  // mA, identification byte 7
   std::uint16_t throttleTemperature = 0;   // degrees Celsius, identification byte 8
   float veryLowVoltage = 0.0f;             // V, identification byte 9
-  std::vector<BatteryHealthItem> healthTable;
+  SharedHealthTable healthTable;           // shared read-only between copies
   // The matched health row, held by value so that a copy of the record can never point into
   // another record's table. Empty until the health lookup runs; forgotten on every reset.
   std::optional<BatteryHealthItem> healthEntry;

@@ -15,7 +15,7 @@ struct PanelOwned {
   std::uint16_t throttleOffWritten;
   std::uint16_t throttleOnShown;
   std::uint16_t throttleOffShown;
-  std::vector<BatteryHealthItem> healthTable;
+  SharedHealthTable healthTable;
   std::optional<BatteryHealthItem> healthEntry;
   bool healthCheckEnabled;
   int index;
@@ -111,7 +111,7 @@ void BatteryRecord::SetHealthCheckEnabled(bool enabled) {
   info_.healthCheckEnabled = enabled;
 }
 
-void BatteryRecord::SetHealthTable(std::vector<BatteryHealthItem> table) {
+void BatteryRecord::SetHealthTable(SharedHealthTable table) {
   std::lock_guard<std::mutex> lock(mutex_);
   info_.healthTable = std::move(table);
 }

@@ -60,7 +60,7 @@ class BatteryRecord {
   bool RequestThrottleOff(std::uint32_t milliamps);
 
   void SetHealthCheckEnabled(bool enabled);
-  void SetHealthTable(std::vector<BatteryHealthItem> table);
+  void SetHealthTable(SharedHealthTable table);
 
   // GetHealthVerdict / GetHealthText on the record itself, so the cached row lands here.
   int HealthVerdict();

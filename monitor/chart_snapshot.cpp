@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
+#include <QSaveFile>
 
 namespace monitor {
 
@@ -72,10 +73,23 @@ SnapshotResult WriteSnapshot(const QImage& picture, const QString& path) {
     result.detail = QFileInfo(path).suffix();
     return result;
   }
-  QImageWriter writer(path, format);
+  // Through a new file renamed into place: a failed write leaves the previous picture alone.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    result.status = SnapshotResult::Status::kWriteFailed;
+    result.detail = file.errorString();
+    return result;
+  }
+  QImageWriter writer(&file, format);
   if (!writer.write(picture)) {
+    file.cancelWriting();
     result.status = SnapshotResult::Status::kWriteFailed;
     result.detail = writer.errorString();
+    return result;
+  }
+  if (!file.commit()) {
+    result.status = SnapshotResult::Status::kWriteFailed;
+    result.detail = file.errorString();
     return result;
   }
   result.status = SnapshotResult::Status::kSaved;

@@ -269,8 +269,17 @@ void CMonitor::OnSave() {
       gui::Prompts().SaveFileName(this, bitmapPath_, QStringLiteral(".bmp(*.bmp)"), QString());
   if (!chosen) return;
   bitmapPath_ = *chosen;
-  // A name no image writer knows, or a folder that cannot be written, saves nothing.
-  scope_->SaveBitmap(bitmapPath_);
+  // A name no image writer knows, or a folder that cannot be written, saves nothing and says
+  // why in the box a report that cannot be written shows.
+  const SnapshotResult result = scope_->SaveBitmap(bitmapPath_);
+  if (result.ok()) return;
+  const QString reason = result.status == SnapshotResult::Status::kWriteFailed ? result.detail
+                         : result.status == SnapshotResult::Status::kNoWriter
+                             ? QStringLiteral("No image format has this file name's extension.")
+                             : result.Message();
+  gui::Prompts().MessageBox(
+      this, QStringLiteral("Cannot write the file \"%1\".\n%2").arg(bitmapPath_, reason),
+      gui::ApplicationName());
 }
 
 void CMonitor::OnDropDownBattery() {

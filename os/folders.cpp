@@ -2,13 +2,19 @@
 
 #include "os/written_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace os {
@@ -43,10 +49,77 @@ std::filesystem::path TemporaryFilesDirectory() {
   return std::filesystem::path("/tmp");
 }
 
+namespace {
+
+constexpr std::string_view kRunDirectoryPrefix = "packwatch-";
+
+// "packwatch-<pid>-XXXXXX": the pid of the run that made it; 0 for any other name.
+pid_t RunDirectoryOwner(std::string_view name) {
+  if (!name.starts_with(kRunDirectoryPrefix)) return 0;
+  name.remove_prefix(kRunDirectoryPrefix.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || name.size() - dash - 1 != 6) return 0;
+  long pid = 0;
+  for (const char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 4194304) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+bool IsCarriedCopyName(std::string_view name) {
+  if (name.size() != 13 || name[0] != 'A' || !name.ends_with(".DLL")) return false;
+  return std::all_of(name.begin() + 1, name.begin() + 9,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+bool ProcessIsGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+int RemoveAbandonedRunDirectories(const std::filesystem::path& temporaryFiles) {
+  DIR* folder = opendir(temporaryFiles.c_str());
+  if (folder == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = readdir(folder)) {
+    const pid_t owner = RunDirectoryOwner(entry->d_name);
+    if (owner <= 0 || owner == getpid() || !ProcessIsGone(owner)) continue;
+    const int dirFd =
+        openat(dirfd(folder), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) continue;
+    struct stat info {};
+    if (fstat(dirFd, &info) != 0 || info.st_uid != getuid()) {
+      close(dirFd);
+      continue;
+    }
+    DIR* run = fdopendir(dirFd);  // owns dirFd from here
+    if (run == nullptr) {
+      close(dirFd);
+      continue;
+    }
+    while (const dirent* file = readdir(run)) {
+      struct stat fileInfo {};
+      if (IsCarriedCopyName(file->d_name) &&
+          fstatat(dirfd(run), file->d_name, &fileInfo, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(fileInfo.st_mode)) {
+        unlinkat(dirfd(run), file->d_name, 0);
+      }
+    }
+    closedir(run);
+    // Only an empty folder goes: anything we did not write keeps it.
+    if (unlinkat(dirfd(folder), entry->d_name, AT_REMOVEDIR) == 0) ++removed;
+  }
+  closedir(folder);
+  return removed;
+}
+
 std::filesystem::path PrivateRunDirectory() {
   std::lock_guard lock(g_privateMutex);
   if (!g_privateDirectory.empty()) return g_privateDirectory;
-  std::string pattern = (TemporaryFilesDirectory() / "packwatch-XXXXXX").string();
+  RemoveAbandonedRunDirectories(TemporaryFilesDirectory());
+  std::string pattern = (TemporaryFilesDirectory() /
+                         (std::string(kRunDirectoryPrefix) + std::to_string(getpid()) + "-XXXXXX"))
+                            .string();
   // mkdtemp creates the directory with mode 0700 under a name nobody can predict.
   if (mkdtemp(pattern.data()) == nullptr) return {};
   g_privateDirectory = pattern;

@@ -11,8 +11,9 @@ packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev lib
   qt6-charts-dev libqt6opengl6-dev
   # packwatch-cli's JSON
   nlohmann-json3-dev
-  # the format check and the Debian package
-  clang-format dpkg-dev)
+  # the format check and the Debian packages: man pages from --help, icons from the SVG, and the
+  # package test's checkers
+  clang-format dpkg-dev help2man librsvg2-bin lintian desktop-file-utils appstream man-db)
 packages+=(clang-14 libclang-rt-14-dev)  # the fuzz targets: clang with libFuzzer and the sanitizers
 
 missing=()

@@ -1,8 +1,25 @@
 #include "session/locked_backend.h"
 
+#include "abi/named_lock_file.h"
+
 #include <cstring>
+#include <thread>
 
 namespace session {
+
+bool SystemEcLock::Acquire() {
+  if (!mutex_.IsOpen() || mutex_.TryLock()) return true;
+  const auto abandoned = [this] { return abandon_ != nullptr && abandon_->load(); };
+  if (!timedOut_.load() && !abandoned()) {
+    const auto deadline = contract::LockDeadline(wait_);
+    while (std::chrono::steady_clock::now() < deadline && !abandoned()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (mutex_.TryLock()) return true;
+    }
+  }
+  timedOut_.store(true);
+  return false;
+}
 
 // Both locks for one call; a call that cannot have the system-wide lock answers as an EC that
 // does not (value-initialised result) and does nothing.
@@ -18,8 +35,8 @@ namespace session {
   if (system.held()) inner_->call
 
 LockedEcBasic::LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, FifoMutex& lock,
-                             std::chrono::milliseconds systemWait)
-    : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait) {
+                             std::chrono::milliseconds systemWait, const std::atomic<bool>* abandon)
+    : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait, abandon) {
   alternateMap = inner_->alternateMap;
   projectClass = inner_->projectClass;
   std::memcpy(versionText, inner_->versionText, sizeof versionText);
@@ -59,8 +76,8 @@ void LockedEcBasic::SetAlternateMap(std::uint8_t value) {
 }
 
 LockedBattery::LockedBattery(std::unique_ptr<battery::IBattery> inner, FifoMutex& lock,
-                             std::chrono::milliseconds systemWait)
-    : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait) {
+                             std::chrono::milliseconds systemWait, const std::atomic<bool>* abandon)
+    : inner_(std::move(inner)), lock_(lock), systemLock_(systemWait, abandon) {
   alternateMap = inner_->alternateMap;
   addressTable = inner_->addressTable;
 }

@@ -12,6 +12,7 @@
 #include "os/named_object.h"
 #include "session/fifo_mutex.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,15 +29,17 @@ inline constexpr std::chrono::milliseconds kSystemEcLockWait{5000};
 
 // The system-wide part of the EC lock, taken after the in-process mutex and released before it.
 // A lock file that cannot be opened leaves only the in-process lock.
+// A wait that runs out means the EC is busy in another process. From then on the lock is only
+// tried, never waited for, until ClearTimedOut(): a refresh that met a busy EC ends within one
+// bound instead of one bound per value. A wait also ends as soon as `abandon` is set (shutdown).
 class SystemEcLock {
  public:
-  explicit SystemEcLock(std::chrono::milliseconds wait) : mutex_(kSystemEcLockName), wait_(wait) {}
+  explicit SystemEcLock(std::chrono::milliseconds wait, const std::atomic<bool>* abandon = nullptr)
+      : mutex_(kSystemEcLockName), wait_(wait), abandon_(abandon) {}
 
   class Scope {
    public:
-    explicit Scope(SystemEcLock& lock) : lock_(lock) {
-      held_ = !lock_.mutex_.IsOpen() || lock_.mutex_.LockFor(lock_.wait_);
-    }
+    explicit Scope(SystemEcLock& lock) : lock_(lock) { held_ = lock_.Acquire(); }
     ~Scope() {
       if (lock_.mutex_.IsLocked()) lock_.mutex_.Unlock();
     }
@@ -50,15 +53,23 @@ class SystemEcLock {
     bool held_ = false;
   };
 
+  bool TimedOut() const { return timedOut_.load(); }
+  void ClearTimedOut() { timedOut_.store(false); }
+
  private:
+  bool Acquire();
+
   os::NamedMutex mutex_;
   std::chrono::milliseconds wait_;
+  const std::atomic<bool>* abandon_;
+  std::atomic<bool> timedOut_{false};
 };
 
 class LockedEcBasic final : public hw::IEcBasic {
  public:
   LockedEcBasic(std::unique_ptr<hw::IEcBasic> inner, FifoMutex& lock,
-                std::chrono::milliseconds systemWait = kSystemEcLockWait);
+                std::chrono::milliseconds systemWait = kSystemEcLockWait,
+                const std::atomic<bool>* abandon = nullptr);
 
   std::uint8_t GetEcState() override;
   std::uint16_t GetChipId() override;
@@ -71,6 +82,10 @@ class LockedEcBasic final : public hw::IEcBasic {
 
   // Sets the layout flag on this object and on the accessor.
   void SetAlternateMap(std::uint8_t value);
+
+  // A call found the EC busy in another process since the last ClearLockTimeout().
+  bool LockTimedOut() const { return systemLock_.TimedOut(); }
+  void ClearLockTimeout() { systemLock_.ClearTimedOut(); }
 
   // Runs f(accessor) under the lock (the system-wide part as far as it could be taken).
   template <typename F>
@@ -89,7 +104,8 @@ class LockedEcBasic final : public hw::IEcBasic {
 class LockedBattery final : public battery::IBattery {
  public:
   LockedBattery(std::unique_ptr<battery::IBattery> inner, FifoMutex& lock,
-                std::chrono::milliseconds systemWait = kSystemEcLockWait);
+                std::chrono::milliseconds systemWait = kSystemEcLockWait,
+                const std::atomic<bool>* abandon = nullptr);
 
   std::uint8_t GetPowerState() override;
   std::uint8_t GetBatteryState(std::uint8_t index) override;
@@ -136,6 +152,10 @@ class LockedBattery final : public battery::IBattery {
 
   // Sets the layout flag and the address table on this object and on the battery object.
   void SetAddressing(std::uint8_t alternateMapValue, const battery::BatteryAddressRecord* table);
+
+  // A call found the EC busy in another process since the last ClearLockTimeout().
+  bool LockTimedOut() const { return systemLock_.TimedOut(); }
+  void ClearLockTimeout() { systemLock_.ClearTimedOut(); }
 
   // Runs f(battery object) under the lock (the system-wide part as far as it could be taken).
   template <typename F>

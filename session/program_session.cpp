@@ -27,6 +27,9 @@ constexpr auto kForever = std::chrono::milliseconds::max();
 constexpr std::uint16_t kLayoutProbeAddress = 0x2000;
 constexpr std::uint8_t kIdentifyFrame = 0xEC;
 constexpr std::uint32_t kIdentifyReplyLength = 8;
+// The EC's CPU throttle status byte, in both layouts.
+constexpr std::uint16_t kThrottleStatusAddress = 0x0672;
+constexpr std::uint16_t kThrottleStatusAddressAlternate = 0xFA72;
 
 // Byte texts become wide texts one character per byte (Latin-1).
 std::wstring Widen(std::string_view text) {
@@ -134,8 +137,10 @@ bool ProgramSession::SelectBackend() {
   for (std::size_t i = 0; i < hw::kI2cCandidates.size(); ++i) {
     if (!BridgeEnumerated()) continue;
     if (!ProbeI2cCandidate(hw::kI2cCandidates[i].path, hw::kI2cCandidates[i].address)) continue;
-    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_);
-    battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_);
+    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_,
+                                         kSystemEcLockWait, &stopping_);
+    battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_,
+                                              kSystemEcLockWait, &stopping_);
     backendKind = static_cast<std::int32_t>(i);
     i2cMode = 1;
     cycleCountReadable = 1;
@@ -148,9 +153,10 @@ bool ProgramSession::SelectBackend() {
   if (ecLibraryBinding.module == nullptr) return false;
 
   if (hw::SmiMailbox* mailbox = hw::LocateSmiMailbox()) {
-    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox), ecLock_);
+    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox), ecLock_,
+                                         kSystemEcLockWait, &stopping_);
     battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryGeneFunc>(mailbox),
-                                              ecLock_);
+                                              ecLock_, kSystemEcLockWait, &stopping_);
     cycleCountReadable = 1;
     backendKind = kBackendMailbox;
     return true;
@@ -168,8 +174,10 @@ bool ProgramSession::SelectBackend() {
   acpiWrapperMade = acpiWrapper_ != nullptr;
   thirdWindow->acpiWrapper = acpiWrapper_.get();
   thirdWindowBattery_ = thirdWindow.get();
-  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_);
-  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_);
+  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_,
+                                       kSystemEcLockWait, &stopping_);
+  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, kSystemEcLockWait,
+                                            &stopping_);
   backendKind = kBackendThirdWindow;
   return true;
 }
@@ -237,13 +245,37 @@ void ProgramSession::WorkerMain() {
     // Ticks that arrive during a refresh merge into one: the event is auto-reset. Anything but
     // a refresh (stop, or a wait that failed) ends the worker.
     while (os::AutoResetEvent::WaitForAny(events, kForever) == 0) {
-      for (int index = 0; index < 2; ++index) {
-        RefreshBattery(index);
-        host_.BatteryRefreshed(index);
-      }
+      // A busy EC is met afresh by every refresh.
+      ec->ClearLockTimeout();
+      battery->ClearLockTimeout();
+      RefreshBattery(0);
+      host_.BatteryRefreshed(0);
+      RefreshBattery(1);
+      ReadMachineReadings();
+      // Another process kept the EC: what this refresh read is dropped, the next one tries again.
+      if (EcBusy()) busyRefreshes_.fetch_add(1);
+      host_.BatteryRefreshed(1);
     }
   }
   EndWorker();
+}
+
+bool ProgramSession::EcBusy() const {
+  return (ec != nullptr && ec->LockTimedOut()) || (battery != nullptr && battery->LockTimedOut());
+}
+
+void ProgramSession::ReadMachineReadings() {
+  if (battery == nullptr || ec == nullptr) return;
+  MachineReadings read;
+  read.s3Voltage = battery->GetS3Voltage();
+  read.s3Current = battery->GetS3Current();
+  read.d3Voltage = battery->GetD3Voltage();
+  read.d3Current = battery->GetD3Current();
+  read.throttleStatus =
+      ec->ReadByte(alternateMap != 0 ? kThrottleStatusAddressAlternate : kThrottleStatusAddress);
+  if (EcBusy()) return;
+  std::lock_guard<std::mutex> lock(readingsMutex_);
+  readings_ = read;
 }
 
 void ProgramSession::EndWorker() {
@@ -281,6 +313,8 @@ void ProgramSession::RefreshBattery(int index) {
   if (i2cMode != 0) {
     // Over I2C there is one battery, read as one block.
     const bool read = index == 0 && battery->RefreshBlock(0);
+    // The EC was busy in another process: nothing failed, the record stays as it was.
+    if (EcBusy()) return;
     if (!read) {
       if (index == 0 && !i2cFailureShown_) {
         i2cFailureShown_ = true;
@@ -295,7 +329,9 @@ void ProgramSession::RefreshBattery(int index) {
       return;
     }
     i2cFailureShown_ = false;
-  } else if (!battery->IsBatteryPresent(i)) {
+  } else if (const bool present = battery->IsBatteryPresent(i); EcBusy()) {
+    return;
+  } else if (!present) {
     readStaticInfo[index] = 1;
     record.Reset();
     return;
@@ -359,7 +395,8 @@ void ProgramSession::RefreshBattery(int index) {
   // at the next refresh.
   constexpr Field kOnce[] = {Field::kManufacturerName, Field::kSerialNumber,
                              Field::kDeviceChemistry, Field::kDeviceName};
-  if (readStaticInfo[index] == 1) {
+  const bool readingStaticInfo = readStaticInfo[index] == 1;
+  if (readingStaticInfo) {
     wchar_t buffer[battery::kNameBufferLength] = {};
     info.manufacturerName = track(Field::kManufacturerName, [&] {
       return NameOrEmpty(battery->GetManufacturerName(i, buffer));
@@ -414,6 +451,11 @@ void ProgramSession::RefreshBattery(int index) {
       info.states.Set(field, interp::ReadingState::kNotProvided);
     }
   }
+  // Values read while another process held the EC are no readings; set-points stay pending.
+  if (EcBusy()) {
+    if (readingStaticInfo) readStaticInfo[index] = 1;
+    return;
+  }
   record.Publish(std::move(info));
 
   // Set-points the panel changed go to the EC here, after the reads, each once.
@@ -427,13 +469,22 @@ void ProgramSession::RefreshBattery(int index) {
 void ProgramSession::RequestRefresh() { refreshEvent.Set(); }
 
 void ProgramSession::ReadPowerWizData() {
-  if (battery == nullptr) return;
-  powerWizData.s3Voltage = battery->GetS3Voltage();
-  powerWizData.s3Current = static_cast<std::int16_t>(battery->GetS3Current());
-  powerWizData.d3Voltage = battery->GetD3Voltage();
-  powerWizData.d3Current = static_cast<std::int16_t>(battery->GetD3Current());
+  MachineReadings read;
+  {
+    std::lock_guard<std::mutex> lock(readingsMutex_);
+    read = readings_;
+  }
+  powerWizData.s3Voltage = read.s3Voltage;
+  powerWizData.s3Current = static_cast<std::int16_t>(read.s3Current);
+  powerWizData.d3Voltage = read.d3Voltage;
+  powerWizData.d3Current = static_cast<std::int16_t>(read.d3Current);
   powerWizData.remainingCapacity = batteryInfo[0].WithLock(
       [](const interp::BatteryInfo& info) { return info.remainingCapacity; });
+}
+
+std::uint8_t ProgramSession::ThrottleStatus() const {
+  std::lock_guard<std::mutex> lock(readingsMutex_);
+  return readings_.throttleStatus;
 }
 
 std::uint8_t ProgramSession::ReadEcByte(std::uint16_t address) {
@@ -449,6 +500,7 @@ void ProgramSession::WriteEcByte(std::uint16_t address, std::uint8_t value) {
 void ProgramSession::StopWorker() {
   if (workerStopped_) return;
   workerStopped_ = true;
+  stopping_.store(true);
   stopEvent.Set();
   host_.ReleaseWaitingMessages();
   if (workerStarted != 0) WaitForWorker(workerDoneEvent);

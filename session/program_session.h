@@ -7,7 +7,8 @@
 // Start-up (user-interface thread):
 //   AcquireSingleInstance() -> ProbeBackends() -> StartWorker() -> CheckEcIdentity()
 //   -> InitThrottleSetPoints(0), InitThrottleSetPoints(1) while creating the panels.
-// Each tick: RequestRefresh(), ReadPowerWizData().
+// Each tick: RequestRefresh(), ReadPowerWizData(), ThrottleStatus(). The worker reads the EC;
+// the tick only copies what the worker published, so the window never waits for the EC.
 // Shutdown: StopWorker(), UnloadEcDriver(), ReleaseAcpiLibrary(), FreeBackend(),
 //   ReleaseLibraries(), with the window's own steps in between. The destructor runs whatever
 //   was not run, in that order, so a failed start-up shuts down the same way.
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -102,8 +104,13 @@ class ProgramSession {
 
   // Timer tick, step 1: ask the worker for one refresh of both batteries.
   void RequestRefresh();
-  // User-interface thread: the S3/D3 readings and battery 1's remaining capacity.
+  // User-interface thread: the S3/D3 readings of the worker's last refresh and battery 1's
+  // remaining capacity, into powerWizData. Never waits for the EC.
   void ReadPowerWizData();
+  // The EC's CPU throttle status byte as the worker's last refresh read it.
+  std::uint8_t ThrottleStatus() const;
+  // Refreshes skipped because another process kept the EC past the lock's bound.
+  long BusyRefreshes() const { return busyRefreshes_.load(); }
   // The window's EC RAM box.
   std::uint8_t ReadEcByte(std::uint16_t address);
   void WriteEcByte(std::uint16_t address, std::uint8_t value);
@@ -158,6 +165,10 @@ class ProgramSession {
 
  private:
   void WorkerMain();
+  // Worker, after the batteries: the S3/D3 readings and the throttle status byte, published for
+  // the tick.
+  void ReadMachineReadings();
+  bool EcBusy() const;
   bool SelectBackend();
   bool ProbeI2cCandidate(const char* path, std::uint32_t address);
   void EndWorker();
@@ -177,6 +188,19 @@ class ProgramSession {
   std::unique_ptr<hw::IZylWapper> acpiWrapper_;
   battery::BatteryFunc3th* thirdWindowBattery_ = nullptr;  // inside `battery`, third window only
   bool i2cFailureShown_ = false;  // worker only: the box of the current failing streak
+  // Set when the shutdown begins: a wait for the EC lock ends at once.
+  std::atomic<bool> stopping_{false};
+  std::atomic<long> busyRefreshes_{0};
+  // What the worker read for the tick besides the batteries.
+  struct MachineReadings {
+    std::uint16_t s3Voltage = 0;
+    std::uint16_t s3Current = 0;
+    std::uint16_t d3Voltage = 0;
+    std::uint16_t d3Current = 0;
+    std::uint8_t throttleStatus = 0;
+  };
+  mutable std::mutex readingsMutex_;
+  MachineReadings readings_;
 
   bool workerStopped_ = false;
   bool driverUnloaded_ = false;

@@ -466,10 +466,15 @@ TEST_F(MonitorTest, PathAndSaveDialogs) {
   prompts.AnswerNextSave(folder.filePath("chart.PNG"));
   monitor->Button(1090)->click();
   EXPECT_EQ(QImageReader(folder.filePath("chart.PNG")).format(), "png");
+  EXPECT_TRUE(prompts.messages().empty());
+  // A name no image writer knows saves nothing and says so, naming the path.
   prompts.AnswerNextSave(folder.filePath("chart"));
   monitor->Button(1090)->click();
   EXPECT_FALSE(QFile::exists(folder.filePath("chart")));
-  EXPECT_TRUE(prompts.messages().empty());
+  ASSERT_EQ(prompts.messages().size(), 1u);
+  EXPECT_TRUE(prompts.messages()[0].text.startsWith(
+      QStringLiteral("Cannot write the file \"%1\".").arg(folder.filePath("chart"))));
+  EXPECT_EQ(prompts.messages()[0].caption, "Packwatch");
 }
 
 TEST_F(MonitorTest, SetButtonShowsTheRangeDialog) {

@@ -679,6 +679,8 @@ TEST_F(SessionTest, PowerWizReadingsTakeVoltagesUnsignedAndCurrentsSigned) {
     session_->WriteEcByte(static_cast<std::uint16_t>(address + 1), 0xFF);
   }
   EXPECT_EQ(session_->ReadEcByte(vnb::ec::kS3Voltage), 0x38);
+  // The worker reads them with its refresh; the tick copies what it published.
+  RefreshOnce();
   session_->ReadPowerWizData();
   const powerwiz::PowerWizData& data = session_->powerWizData;
   EXPECT_EQ(data.s3Voltage, 0xFF38);
@@ -698,8 +700,9 @@ TEST_P(ConcurrentUse, MainThreadReadsDuringRefreshesSeeWholeRecords) {
   const Observed state = Observe();
   const std::wstring firstName =
       GetParam() == std::string("i2c") ? L"XXXX" : Widen(state.slots[0].identity.manufacturerName);
-  // The clock stands still: the S3/D3 readings stay what they are now, unless a reading of
-  // ours got mixed up with one of the worker's.
+  // The clock stands still: the S3/D3 readings stay what the first refresh read, unless a
+  // reading of ours got mixed up with one of the worker's.
+  RefreshOnce();
   session_->ReadPowerWizData();
   const powerwiz::PowerWizData still = session_->powerWizData;
   constexpr int kRefreshes = 20;

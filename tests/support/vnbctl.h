@@ -1,4 +1,4 @@
-// Test helper: the built vnbctl, run on the test's machine as a user would run it.
+// Test helper: a built program (vnbctl, the window program) run as a user would run it.
 #pragma once
 
 #include "tests/support/child_process.h"
@@ -13,21 +13,19 @@
 
 namespace testing_support {
 
-// What a run of vnbctl printed and how it ended (exit code, or -1 when it did not exit).
+// What a run printed and how it ended (exit code, or -1 when it did not exit).
 struct VnbctlRun {
   int status = -1;
   std::string out;
   std::string err;
 };
 
-// Runs the built vnbctl with `args` on the machine the test process uses (PACKWATCH_VNB is
-// inherited). Standard output and standard error are read as they come, so neither can fill
-// and stall the tool.
-inline VnbctlRun RunVnbctl(const std::vector<std::string>& args) {
+// Runs the program at `path` with `args` and this process's environment. Standard output and
+// standard error are read as they come, so neither can fill and stall the program.
+inline VnbctlRun RunProgram(const std::string& path, const std::vector<std::string>& args) {
   VnbctlRun run;
   // Everything the child needs is ready before the fork: between fork and exec it only
   // redirects and closes descriptors, which is safe while other threads of the test run.
-  const std::string path = std::string(PACKWATCH_BIN_DIR) + "/vnbctl";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -76,6 +74,12 @@ inline VnbctlRun RunVnbctl(const std::vector<std::string>& args) {
   }
   run.status = child.Wait();
   return run;
+}
+
+// Runs the built vnbctl with `args` on the machine the test process uses (PACKWATCH_VNB is
+// inherited).
+inline VnbctlRun RunVnbctl(const std::vector<std::string>& args) {
+  return RunProgram(std::string(PACKWATCH_BIN_DIR) + "/vnbctl", args);
 }
 
 }  // namespace testing_support

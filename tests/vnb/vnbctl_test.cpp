@@ -1,5 +1,6 @@
 // vnbctl as a user runs it: a subprocess on this test's machine.
 #include "tests/support/vnbctl.h"
+#include "vnb/machine/profiles.h"
 #include "vnb_test_support.h"
 
 #include <unistd.h>
@@ -117,6 +118,27 @@ TEST(VnbctlFresh, StatusOfAFreshMachineShowsTwoLiveBatteries) {
   EXPECT_EQ(first.find("removed"), std::string::npos);
   // The battery rows (after the header) move between the two calls.
   EXPECT_NE(first.substr(first.find("Battery 1")), second.substr(second.find("Battery 1")));
+}
+
+// Help is for a shell with no machine yet (a fresh install, a man-page generator): it names
+// every profile and fault and leaves no segment behind.
+TEST(VnbctlFresh, HelpNamesEveryProfileAndFaultAndCreatesNoMachine) {
+  const std::string name = "/vnb-help-" + std::to_string(getpid());
+  const std::string saved = MachineName();
+  setenv("PACKWATCH_VNB", name.c_str(), 1);
+  const auto help = RunVnbctl({"--help"});
+  const auto shortHelp = RunVnbctl({"-h"});
+  const bool created = access(("/dev/shm" + name).c_str(), F_OK) == 0;
+  setenv("PACKWATCH_VNB", saved.c_str(), 1);
+  vnb::Segment::Remove(name);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.err.empty()) << help.err;
+  EXPECT_EQ(shortHelp.out, help.out);
+  EXPECT_FALSE(created);
+  for (std::size_t i = 0; i < vnb::ProfileCount(); ++i)
+    EXPECT_NE(help.out.find(vnb::ProfileAt(i).name), std::string::npos) << vnb::ProfileAt(i).name;
+  for (std::size_t i = 0; i < vnb::FaultCount(); ++i)
+    EXPECT_NE(help.out.find(vnb::FaultAt(i).name), std::string::npos) << vnb::FaultAt(i).name;
 }
 
 }  // namespace

@@ -21,32 +21,6 @@ const char kCommands[] =
     "status, profile NAME, battery 1|2 remove|insert, ac on|off, speed X, fault NAME on|off, "
     "ec read ADDR, ec write ADDR VALUE, dump FROM TO";
 
-const char kHelp[] =
-    "usage: vnbctl COMMAND [ARGS]\n"
-    "\n"
-    "Inspects and steers the virtual notebook named by PACKWATCH_VNB (the default machine\n"
-    "otherwise).\n"
-    "\n"
-    "Commands:\n"
-    "  status                     the machine: profile, EC, batteries, AC, faults\n"
-    "  profile NAME               selects a profile (resets the machine to it)\n"
-    "  battery 1|2 remove|insert  pulls or inserts a pack\n"
-    "  ac on|off                  plugs or pulls the AC adapter\n"
-    "  speed X                    the model's time runs X times as fast (0 freezes it)\n"
-    "  fault NAME on|off          switches a fault on or off\n"
-    "  ec read ADDR               prints one byte of EC RAM\n"
-    "  ec write ADDR VALUE        writes one byte of EC RAM\n"
-    "  dump FROM TO               rows of EC RAM\n"
-    "\n"
-    "Addresses and values are hexadecimal digits with an optional 0x (addresses up to 0xFFFF,\n"
-    "values up to 0xFF).\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help                 this text\n"
-    "  --version                  the version\n"
-    "\n"
-    "Exit status: 0 success; 1 the machine could not be reached; 2 bad input.\n";
-
 std::string ProfileNames() {
   std::string names;
   for (std::size_t i = 0; i < ProfileCount(); ++i)
@@ -279,11 +253,45 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+std::string HelpText() {
+  return "usage: vnbctl COMMAND [ARGS]\n"
+         "\n"
+         "Inspects and steers the virtual notebook: the machine in the shared-memory segment\n"
+         "/dev/shm/packwatch-vnb-<uid>, or /dev/shm/NAME when PACKWATCH_VNB=NAME is set. The\n"
+         "first command that needs the machine creates it with the default profile.\n"
+         "\n"
+         "Commands:\n"
+         "  status                      profile, AC, EC version, both batteries as a table\n"
+         "  profile NAME                start the machine afresh as another profile\n"
+         "  battery 1|2 remove|insert   pull or insert a battery pack\n"
+         "  ac on|off                   plug or unplug the adapter\n"
+         "  speed X                     run the machine's clock X times real time (0 stops it)\n"
+         "  fault NAME on|off           switch a fault on or off\n"
+         "  ec read ADDR                print one byte of EC RAM\n"
+         "  ec write ADDR VALUE         write one byte of EC RAM\n"
+         "  dump FROM TO                hex dump of EC RAM, sixteen bytes a line\n"
+         "\n"
+         "Addresses and values are hexadecimal, 0x optional (addresses up to 0xFFFF, values\n"
+         "up to 0xFF).\n"
+         "\n"
+         "Profiles: " +
+         ProfileNames() + ".\nFaults: " + FaultNames() +
+         ".\n"
+         "\n"
+         "Options:\n"
+         "  -h, --help                  this text\n"
+         "  --version                   the version\n"
+         "\n"
+         "Exit status: 0 success; 1 the machine could not be reached; 2 bad input, with one line\n"
+         "on standard error (nothing is changed).\n";
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
-    out << kHelp << "\nProfiles: " << ProfileNames() << "\nFaults: " << FaultNames() << "\n";
+  // Help needs no machine: it neither creates nor touches one.
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    out << HelpText();
     return 0;
   }
   if (args.size() == 1 && args[0] == "--version") {

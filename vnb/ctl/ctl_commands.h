@@ -8,7 +8,8 @@
 
 namespace vnb::ctl {
 
-// Runs one command line (without the program name). Returns the exit status: 0 success,
+// Runs one command line (without the program name); --help or -h alone prints the usage and
+// touches no machine. Returns the exit status: 0 success,
 // 2 bad input, 1 the machine could not be reached.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
