@@ -49,6 +49,24 @@ QString StatusBar::PaneText(int index) const {
   return index >= 0 && index < PaneCount() ? panes_[index].label->text() : QString();
 }
 
+void StatusBar::SetMachineText(const QString& text) {
+  if (machine_ == nullptr) {
+    machine_ = new QLabel(this);
+    machine_->setObjectName(QStringLiteral("machine"));
+    machine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QPalette palette = machine_->palette();
+    palette.setColor(QPalette::WindowText, QColor(96, 96, 96));
+    machine_->setPalette(palette);
+  }
+  machine_->setText(text);
+  machine_->show();
+  LayOutPanes();
+}
+
+QString StatusBar::MachineText() const {
+  return machine_ != nullptr ? machine_->text() : QString();
+}
+
 void StatusBar::SetBarFont(const QFont& font) {
   setFont(font);
   Reposition();
@@ -68,6 +86,11 @@ void StatusBar::LayOutPanes() {
   for (const Pane& pane : panes_) {
     pane.label->setGeometry(x, 2, pane.width, height() - 2);
     x += pane.width;
+  }
+  if (machine_ != nullptr) {
+    const int width = QFontMetrics(font()).horizontalAdvance(machine_->text()) + 8;
+    machine_->setGeometry(this->width() - width - 4, 2, width, height() - 2);
+    machine_->raise();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "hw/iec_basic.h"
 #include "os/named_object.h"
 #include "session/fifo_mutex.h"
+#include "session/machine.h"
 
 #include <chrono>
 #include <memory>
@@ -20,6 +21,8 @@
 
 namespace session {
 
+// The lock of the user's default virtual machine; a named machine has its own
+// (VirtualEcLockName()), so two machines never wait for each other.
 inline constexpr std::string_view kSystemEcLockName = "PackwatchEcLock";
 // A call waits at most this long for another process's call; one call takes milliseconds, so
 // only a process stopped inside a call runs into it. The call then fails as an EC that does
@@ -30,7 +33,8 @@ inline constexpr std::chrono::milliseconds kSystemEcLockWait{5000};
 // A lock file that cannot be opened leaves only the in-process lock.
 class SystemEcLock {
  public:
-  explicit SystemEcLock(std::chrono::milliseconds wait) : mutex_(kSystemEcLockName), wait_(wait) {}
+  explicit SystemEcLock(std::chrono::milliseconds wait)
+      : mutex_(VirtualEcLockName()), wait_(wait) {}
 
   class Scope {
    public:
