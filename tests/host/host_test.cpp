@@ -113,11 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {8321, 2956, 5913, 6186, 7600, 0, 1520, std::nullopt, std::nullopt,
                         std::nullopt, std::nullopt, std::nullopt, 50, true, 4021}},
         // Signed currents, 0.1 degrees, seconds, the _max charging figures, a hex serial.
-        ConversionCase{"sbs",
-                       testing_support::kSbsBattery,
-                       {12304, 3300, 4070, 4400, 10800, 87, -845, std::int16_t{-910}, 29.7f,
-                        std::uint16_t{266}, std::uint16_t{2000}, std::uint16_t{12600}, 81, false,
-                        0x1A2B}}));
+        ConversionCase{
+            "sbs",
+            testing_support::kSbsBattery,
+            {12304, 3300, 4070, 4400, 10800, 87, -845, std::int16_t{-910}, 29.7f,
+             std::uint16_t{266}, std::uint16_t{2000}, std::uint16_t{12600}, 81, false, 0x1A2B}}));
 
 TEST(HostBattery, DischargingCurrentIsNegativeWhateverSignTheDriverUses) {
   for (const char* current : {"845000", "-845000"}) {
@@ -210,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"empty", "POWER_SUPPLY_VOLTAGE_NOW=\n", "is not a number"},
         MalformedCase{"beyond_64_bits", "POWER_SUPPLY_VOLTAGE_NOW=99999999999999999999999\n",
                       "is too large"},
-        MalformedCase{"beyond_the_record", "POWER_SUPPLY_VOLTAGE_NOW=70000000\n",
-                      "out of range"}));
+        MalformedCase{"beyond_the_record", "POWER_SUPPLY_VOLTAGE_NOW=70000000\n", "out of range"}));
 
 TEST(HostBatteries, EmptyOrHugeUeventAndAVanishingEntryNeverCrash) {
   SysfsFixture fixture;
@@ -369,7 +368,8 @@ TEST(MachineChoice, EachVirtualMachineHasItsOwnEcLock) {
   EXPECT_EQ(session::VirtualEcLockName(), "PackwatchEcLock-lab-3");
 }
 
-// --- The backend table ----------------------------------------------------------------------------
+// --- The backend table
+// ----------------------------------------------------------------------------
 
 TEST(BackendTable, StableNamesEachRowItsOwnKindTheMakersPathsFirst) {
   const auto rows = session::ProgramSession::Backends();
