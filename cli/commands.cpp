@@ -80,7 +80,11 @@ const CommandHelp kCommands[] = {
 // clang-format on
 
 const char kOverview[] =
-    "usage: packwatch-cli COMMAND [ARGS]\n"
+    "usage: packwatch-cli COMMAND [ARGS] [--machine host|virtual[:NAME]]\n"
+    "\n"
+    "--machine: the computer this runs on (its kernel's batteries, its EC through ec_sys) or a\n"
+    "virtual notebook. Default: virtual when PACKWATCH_VNB is set, else this computer when its\n"
+    "kernel lists a battery or the EC file exists, else the virtual notebook.\n"
     "\n"
     "Commands (packwatch-cli COMMAND --help for more):\n";
 
@@ -211,8 +215,8 @@ std::string WithCrLf(const std::string& text) {
 
 class Runner {
  public:
-  Runner(std::ostream& out, std::ostream& err, const RunOptions& options)
-      : out_(out), err_(err), options_(options) {}
+  Runner(std::ostream& out, std::ostream& err, const RunOptions& options, session::Machine machine)
+      : out_(out), err_(err), options_(options), machine_(std::move(machine)) {}
 
   int Status(const std::vector<std::string>& args);
   int Log(const std::vector<std::string>& args);
@@ -221,6 +225,9 @@ class Runner {
   int Health(const std::vector<std::string>& args);
 
  private:
+  // `ec read|write|dump` on the host's EC: addresses 0x00 to 0xFF, and a failed access says why.
+  int HostEc(const std::string& sub, std::uint16_t from, std::uint16_t to, std::uint8_t value,
+             bool raw, session::ProgramSession& s);
   bool Stopped() const { return options_.stop != nullptr && options_.stop->load(); }
   bool Wait(std::chrono::milliseconds duration) const;
   std::tm Now() const;
@@ -231,6 +238,7 @@ class Runner {
   std::ostream& out_;
   std::ostream& err_;
   const RunOptions& options_;
+  session::Machine machine_;
 };
 
 bool Runner::Wait(std::chrono::milliseconds duration) const {
@@ -265,7 +273,7 @@ int Runner::Status(const std::vector<std::string>& args) {
   if (words.Has("--json") && words.Has("--csv"))
     throw UsageError("--json and --csv exclude each other");
 
-  CliSession cli(err_);
+  CliSession cli(err_, machine_);
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   StatusContext context;
@@ -275,8 +283,9 @@ int Runner::Status(const std::vector<std::string>& args) {
   context.ecDriverMode = s.ecDriverMode;
   context.backendKind = s.backendKind;
   context.cycleCountReadable = s.cycleCountReadable != 0;
-  context.acPresent = s.battery->IsAcPresent();
-  context.acSourceFlag = s.battery->GetAcSourceFlag();
+  context.acPresent = s.AcPresent();
+  context.acSourceFlag = s.AcSourceFlag();
+  context.machine = s.machine();
   const Node tree =
       StatusTree(context, s.batteryInfo[0].Snapshot(), s.batteryInfo[1].Snapshot(), s.powerWizData);
   out_ << (words.Has("--json")  ? RenderJson(tree)
@@ -339,7 +348,7 @@ int Runner::Log(const std::vector<std::string>& args) {
   const std::optional<std::string> path =
       words.positional.empty() ? std::nullopt : std::optional<std::string>(words.positional[0]);
 
-  CliSession cli(err_);
+  CliSession cli(err_, machine_);
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   auto battery2Present = [&] {
@@ -401,7 +410,7 @@ int Runner::Report(const std::vector<std::string>& args) {
   const Words words = SplitWords(args, 1, {}, {});
   ExpectPositional(words, 0, 1, "report [FILE]");
 
-  CliSession cli(err_);
+  CliSession cli(err_, machine_);
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   // The report builder runs the verdict, which may cache its row: it works on copies, as the
@@ -475,10 +484,11 @@ int Runner::Ec(const std::vector<std::string>& args) {
       sub == "watch" ? ParseInterval(words, 0.5) : std::chrono::milliseconds(0);
   const long count = sub == "watch" ? ParseCount(words) : 0;
 
-  CliSession cli(err_);
+  CliSession cli(err_, machine_);
   if (!cli.Open()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   char text[32];
+  if (s.IsHost()) return HostEc(sub, address, to, value, words.Has("--raw"), s);
   if (sub == "read") {
     std::snprintf(text, sizeof text, "0x%04X 0x%02X\n", address, s.ReadEcByte(address));
     out_ << text << std::flush;
@@ -520,6 +530,47 @@ int Runner::Ec(const std::vector<std::string>& args) {
     out_.flush();
     if (!OutputOk()) break;
   }
+  return kExitOk;
+}
+
+int Runner::HostEc(const std::string& sub, std::uint16_t from, std::uint16_t to, std::uint8_t value,
+                   bool raw, session::ProgramSession& s) {
+  char text[32];
+  if (sub == "write") {
+    const session::EcAccess written = s.WriteEc(from, value);
+    if (!written.ok) {
+      err_ << "packwatch-cli: " << written.error << "\n";
+      return kExitFailed;
+    }
+    std::snprintf(text, sizeof text, "0x%X 0x%X\n", from, value);
+    out_ << text << std::flush;
+    return kExitOk;
+  }
+  if (sub == "read") to = from;
+  if (sub == "watch") {
+    err_ << "packwatch-cli: ec watch reads the virtual notebook only; use ec dump on this "
+            "computer\n";
+    return kExitFailed;
+  }
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t a = from; a <= to; ++a) {
+    const session::EcAccess read = s.ReadEc(a);
+    if (!read.ok) {
+      err_ << "packwatch-cli: " << read.error << "\n";
+      return kExitFailed;
+    }
+    bytes.push_back(read.value);
+  }
+  if (sub == "read") {
+    std::snprintf(text, sizeof text, "0x%04X 0x%02X\n", from, bytes[0]);
+    out_ << text;
+  } else if (raw) {
+    out_.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  } else {
+    out_ << FormatDump(from, bytes);
+  }
+  out_.flush();
   return kExitOk;
 }
 
@@ -583,8 +634,25 @@ int Runner::Health(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream& err,
         const RunOptions& options) {
+  // --machine host|virtual[:NAME] may stand anywhere on the line; it picks the machine before
+  // anything attaches to one.
+  std::vector<std::string> args;
+  std::optional<std::string> machineOption;
+  for (std::size_t i = 0; i < allArgs.size(); ++i) {
+    if (allArgs[i] == "--machine") {
+      if (i + 1 >= allArgs.size()) {
+        err << "packwatch-cli: --machine needs a value (host, virtual or virtual:NAME)\n";
+        return kExitUsage;
+      }
+      machineOption = allArgs[++i];
+    } else if (allArgs[i].rfind("--machine=", 0) == 0) {
+      machineOption = allArgs[i].substr(10);
+    } else {
+      args.push_back(allArgs[i]);
+    }
+  }
   if (args.empty()) {
     err << "packwatch-cli: missing command (try packwatch-cli --help)\n";
     return kExitUsage;
@@ -606,7 +674,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return kExitOk;
     }
   }
-  Runner runner(out, err, options);
+  std::string machineError;
+  const std::optional<session::Machine> machine =
+      session::ChooseMachine(machineOption, &machineError);
+  if (!machine) {
+    err << "packwatch-cli: " << machineError << "\n";
+    return kExitUsage;
+  }
+  Runner runner(out, err, options, *machine);
   try {
     if (command == "status") return runner.Status(args);
     if (command == "log") return runner.Log(args);

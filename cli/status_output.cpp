@@ -260,6 +260,8 @@ const char* BackendName(std::int32_t backendKind) {
       return "mailbox";
     case 3:
       return "third-window";
+    case 4:
+      return "host";
     default:
       return "unknown";
   }
@@ -267,60 +269,87 @@ const char* BackendName(std::int32_t backendKind) {
 
 Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
   Node b = Node::Object(key, "Battery " + std::to_string(info.index));
+  using F = interp::BatteryField;
+  // A value the way to the battery did not give, or could not read, in a pack that was read.
+  auto Provided = [&](F field) {
+    return info.states.pack != interp::ReadingState::kOk || info.states.IsOk(field);
+  };
+  auto Field = [&](F field, Node node) {
+    return Provided(field) ? std::move(node) : Node::Null(node.key, node.label);
+  };
   b.Add(Node::Int("index", info.index, "Index"));
   b.Add(Node::Bool("present", info.present, "Present"));
   b.Add(Node::Bool("ac_present", info.acPresent, "AC present"));
   b.Add(Node::Text("ac_source", info.acSourceFlag != 0 ? "usb" : "adapter", "AC source"));
-  b.Add(Node::Bool("charging", info.charging, "Charging"));
-  b.Add(Node::Int("relative_state_of_charge_percent", info.relativeStateOfCharge,
-                  "Relative state of charge (%)"));
-  b.Add(Node::Int("absolute_state_of_charge_percent", info.absoluteStateOfCharge,
-                  "Absolute state of charge (%)"));
-  b.Add(Node::Int("remaining_capacity_mah", info.remainingCapacity, "Remaining capacity (mAh)"));
-  b.Add(
-      Node::Int("full_charge_capacity_mah", info.fullChargeCapacity, "Full charge capacity (mAh)"));
-  b.Add(Node::Int("design_capacity_mah", info.designCapacity, "Design capacity (mAh)"));
-  b.Add(Node::Int("life_capacity_percent", info.lifeCapacity, "Life capacity (%)"));
-  b.Add(Node::Int("voltage_mv", info.voltage, "Voltage (mV)"));
-  b.Add(Node::Int("current_ma", info.current, "Current (mA)"));
-  b.Add(Node::Int("average_current_ma", info.averageCurrent, "Average current (mA)"));
-  b.Add(Node::Fixed("temperature_c", static_cast<double>(info.temperature), 2, "Temperature (C)"));
-  b.Add(Node::Text("battery_status", interp::NarrowLatin1(interp::FormatWord(info.batteryStatus)),
-                   "Battery status"));
-  b.Add(TextList("status_bits", Lines(interp::BuildStatusText(info)), "Status bits"));
-  b.Add(Node::Int("run_time_to_empty_min", info.runTimeToEmpty, "Run time to empty (min)"));
-  b.Add(Node::Int("cycle_count", info.cycleCount, "Cycle count"));
-  b.Add(Node::Int("charging_voltage_mv", info.chargingVoltage, "Charging voltage (mV)"));
-  b.Add(Node::Int("charging_current_ma", info.chargingCurrent, "Charging current (mA)"));
+  b.Add(Field(F::kCharging, Node::Bool("charging", info.charging, "Charging")));
+  b.Add(Field(F::kRelativeStateOfCharge,
+              Node::Int("relative_state_of_charge_percent", info.relativeStateOfCharge,
+                        "Relative state of charge (%)")));
+  b.Add(Field(F::kAbsoluteStateOfCharge,
+              Node::Int("absolute_state_of_charge_percent", info.absoluteStateOfCharge,
+                        "Absolute state of charge (%)")));
+  b.Add(Field(F::kRemainingCapacity, Node::Int("remaining_capacity_mah", info.remainingCapacity,
+                                               "Remaining capacity (mAh)")));
+  b.Add(Field(F::kFullChargeCapacity, Node::Int("full_charge_capacity_mah", info.fullChargeCapacity,
+                                                "Full charge capacity (mAh)")));
+  b.Add(Field(F::kDesignCapacity,
+              Node::Int("design_capacity_mah", info.designCapacity, "Design capacity (mAh)")));
+  b.Add(Field(F::kLifeCapacity,
+              Node::Int("life_capacity_percent", info.lifeCapacity, "Life capacity (%)")));
+  b.Add(Field(F::kVoltage, Node::Int("voltage_mv", info.voltage, "Voltage (mV)")));
+  b.Add(Field(F::kCurrent, Node::Int("current_ma", info.current, "Current (mA)")));
+  b.Add(Field(F::kAverageCurrent,
+              Node::Int("average_current_ma", info.averageCurrent, "Average current (mA)")));
+  b.Add(Field(F::kTemperature, Node::Fixed("temperature_c", static_cast<double>(info.temperature),
+                                           2, "Temperature (C)")));
+  b.Add(Field(
+      F::kBatteryStatus,
+      Node::Text("battery_status", interp::NarrowLatin1(interp::FormatWord(info.batteryStatus)),
+                 "Battery status")));
+  b.Add(Field(F::kBatteryStatus,
+              TextList("status_bits", Lines(interp::BuildStatusText(info)), "Status bits")));
+  b.Add(Field(F::kRunTimeToEmpty,
+              Node::Int("run_time_to_empty_min", info.runTimeToEmpty, "Run time to empty (min)")));
+  b.Add(Field(F::kCycleCount, Node::Int("cycle_count", info.cycleCount, "Cycle count")));
+  b.Add(Field(F::kChargingVoltage,
+              Node::Int("charging_voltage_mv", info.chargingVoltage, "Charging voltage (mV)")));
+  b.Add(Field(F::kChargingCurrent,
+              Node::Int("charging_current_ma", info.chargingCurrent, "Charging current (mA)")));
 
   // Over I2C the panel shows "NA" for everything the battery block does not carry.
   const bool identity = !info.identityUnavailable;
+  // The maker's identification characters mean nothing in another maker's pack.
+  const bool decodable = identity && !info.hostMachine;
   b.Add(Node::Bool("identity_available", identity, "Identity available"));
-  auto text = [&](const char* k, const std::wstring& value, const char* label) {
-    b.Add(identity ? Node::Text(k, Utf8(value), label) : Node::Null(k, label));
+  auto text = [&](F field, const char* k, const std::wstring& value, const char* label) {
+    b.Add(Field(field, identity ? Node::Text(k, Utf8(value), label) : Node::Null(k, label)));
   };
-  auto integer = [&](const char* k, std::int64_t value, const char* label) {
-    b.Add(identity ? Node::Int(k, value, label) : Node::Null(k, label));
+  auto integer = [&](F field, const char* k, std::int64_t value, const char* label) {
+    b.Add(Field(field, identity ? Node::Int(k, value, label) : Node::Null(k, label)));
   };
-  text("manufacturer_name", info.manufacturerName, "Manufacturer name");
-  text("device_chemistry", info.deviceChemistry, "Device chemistry");
-  text("device_name", info.deviceName, "Device name");
-  text("serial_number", interp::FormatNumber(info.serialNumber, 16, "%04X"), "Serial number");
-  text("battery_mode", interp::FormatWord(info.batteryMode), "Battery mode");
-  if (identity) {
+  text(F::kManufacturerName, "manufacturer_name", info.manufacturerName, "Manufacturer name");
+  text(F::kDeviceChemistry, "device_chemistry", info.deviceChemistry, "Device chemistry");
+  text(F::kDeviceName, "device_name", info.deviceName, "Device name");
+  text(F::kSerialNumber, "serial_number", interp::FormatNumber(info.serialNumber, 16, "%04X"),
+       "Serial number");
+  text(F::kBatteryMode, "battery_mode", interp::FormatWord(info.batteryMode), "Battery mode");
+  if (identity && Provided(F::kBatteryMode)) {
     b.Add(TextList("mode_bits", Lines(interp::BuildModeText(info)), "Mode bits"));
   } else {
     b.Add(Node::Null("mode_bits", "Mode bits"));
   }
-  text("pack_config", info.packConfigText, "Pack configuration");
-  integer("throttle_temperature_c", info.throttleTemperature, "Throttle temperature (C)");
-  integer("throttle_current_limit_ma", info.throttleCurrentLimit, "Throttle current limit (mA)");
-  integer("design_voltage_mv", info.designVoltage, "Design voltage (mV)");
-  integer("max_error_percent", info.maxError, "Max error (%)");
-  b.Add(identity ? Node::Fixed("very_low_voltage_v", static_cast<double>(info.veryLowVoltage), 2,
-                               "Very low voltage (V)")
-                 : Node::Null("very_low_voltage_v", "Very low voltage (V)"));
-  if (identity) {
+  text(F::kPackConfig, "pack_config", info.packConfigText, "Pack configuration");
+  integer(F::kThrottleTemperature, "throttle_temperature_c", info.throttleTemperature,
+          "Throttle temperature (C)");
+  integer(F::kThrottleCurrentLimit, "throttle_current_limit_ma", info.throttleCurrentLimit,
+          "Throttle current limit (mA)");
+  integer(F::kDesignVoltage, "design_voltage_mv", info.designVoltage, "Design voltage (mV)");
+  integer(F::kMaxError, "max_error_percent", info.maxError, "Max error (%)");
+  b.Add(identity && Provided(F::kVeryLowVoltage)
+            ? Node::Fixed("very_low_voltage_v", static_cast<double>(info.veryLowVoltage), 2,
+                          "Very low voltage (V)")
+            : Node::Null("very_low_voltage_v", "Very low voltage (V)"));
+  if (identity && Provided(F::kCellVoltage1)) {
     Node cells = Node::List("cell_voltage_mv", "Cell voltages (mV)");
     for (const std::uint16_t cell : info.cellVoltage) cells.Add(Node::Int({}, cell));
     b.Add(std::move(cells));
@@ -331,26 +360,30 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
   Node& decoded = b.Add(Node::Object("identity", "Identification characters"));
   const std::wstring& name = info.manufacturerName;
   const std::wstring& chemistry = info.deviceChemistry;
-  decoded.Add(Decoded("gauge_type", name, 3, interp::DecodeGaugeType, identity, "Gauge type"));
-  decoded.Add(Decoded("throttle_current", name, 6, interp::DecodeThrottleCurrent, identity,
-                      "Throttle current"));
-  decoded.Add(Decoded("throttle_temperature", name, 7, interp::DecodeThrottleTemperature, identity,
-                      "Throttle temperature"));
-  decoded.Add(Decoded("very_low_voltage", name, 8, interp::DecodeVeryLowVoltage, identity,
-                      "Very low voltage"));
-  decoded.Add(
-      Decoded("pack_config", name, 9, interp::DecodePackConfig, identity, "Pack configuration"));
-  decoded.Add(Decoded("cell_chemistry", chemistry, 0, interp::DecodeCellChemistry, identity,
-                      "Cell chemistry"));
-  decoded.Add(Decoded("cell_supplier", chemistry, 1, interp::DecodeCellSupplier, identity,
-                      "Cell supplier"));
-  decoded.Add(
-      Decoded("pack_vendor", chemistry, 2, interp::DecodePackVendor, identity, "Pack vendor"));
+  auto identityValue = [&](const char* k, const std::wstring& source, std::size_t position,
+                           std::wstring (*decode)(wchar_t), const char* label) {
+    decoded.Add(Decoded(k, source, position, decode, decodable, label));
+  };
+  identityValue("gauge_type", name, 3, interp::DecodeGaugeType, "Gauge type");
+  identityValue("throttle_current", name, 6, interp::DecodeThrottleCurrent, "Throttle current");
+  identityValue("throttle_temperature", name, 7, interp::DecodeThrottleTemperature,
+                "Throttle temperature");
+  identityValue("very_low_voltage", name, 8, interp::DecodeVeryLowVoltage, "Very low voltage");
+  identityValue("pack_config", name, 9, interp::DecodePackConfig, "Pack configuration");
+  identityValue("cell_chemistry", chemistry, 0, interp::DecodeCellChemistry, "Cell chemistry");
+  identityValue("cell_supplier", chemistry, 1, interp::DecodeCellSupplier, "Cell supplier");
+  identityValue("pack_vendor", chemistry, 2, interp::DecodePackVendor, "Pack vendor");
 
-  b.Add(Node::Int("throttle_on_ma", interp::ThrottleWordAsShown(info.throttleOnCurrent),
-                  "Throttle on (mA)"));
-  b.Add(Node::Int("throttle_off_ma", interp::ThrottleWordAsShown(info.throttleOffCurrent),
-                  "Throttle off (mA)"));
+  // The host has no throttle set-points.
+  if (info.hostMachine) {
+    b.Add(Node::Null("throttle_on_ma", "Throttle on (mA)"));
+    b.Add(Node::Null("throttle_off_ma", "Throttle off (mA)"));
+  } else {
+    b.Add(Node::Int("throttle_on_ma", interp::ThrottleWordAsShown(info.throttleOnCurrent),
+                    "Throttle on (mA)"));
+    b.Add(Node::Int("throttle_off_ma", interp::ThrottleWordAsShown(info.throttleOffCurrent),
+                    "Throttle off (mA)"));
+  }
 
   Node& health = b.Add(Node::Object("health", "Health"));
   const int verdict = interp::GetHealthVerdict(info);
@@ -367,6 +400,11 @@ Node StatusTree(const StatusContext& context, const interp::BatteryInfo& battery
   Node root = Node::Object({});
   root.Add(Node::Text("program", "packwatch-cli", "Program"));
   root.Add(Node::Text("version", PACKWATCH_VERSION, "Version"));
+  Node& machine = root.Add(Node::Object("machine", "Machine"));
+  machine.Add(
+      Node::Text("kind", std::string(session::MachineKindName(context.machine.kind)), "Kind"));
+  machine.Add(context.machine.name.empty() ? Node::Null("name", "Name")
+                                           : Node::Text("name", context.machine.name, "Name"));
   Node& ec = root.Add(Node::Object("ec", "EC"));
   ec.Add(Node::Text("version", context.ecVersion, "Version"));
   ec.Add(Node::Text("chip_id", context.chipLabel, "Chip id"));
@@ -383,6 +421,13 @@ Node StatusTree(const StatusContext& context, const interp::BatteryInfo& battery
   root.Add(BatteryNode("battery1", battery1));
   root.Add(BatteryNode("battery2", battery2));
   Node& wiz = root.Add(Node::Object("power_wiz", "Power Wiz"));
+  // The host has no S3/D3 readings.
+  if (context.machine.kind == session::MachineKind::kHost) {
+    wiz.Add(Node::Null("remaining_capacity_mah", "Remaining capacity (mAh)"));
+    wiz.Add(Node::Null("s3", "S3"));
+    wiz.Add(Node::Null("d3", "D3"));
+    return root;
+  }
   wiz.Add(
       Node::Int("remaining_capacity_mah", powerWiz.remainingCapacity, "Remaining capacity (mAh)"));
   const powerwiz::PowerWizFigures figures = powerwiz::ComputePowerWizFigures(powerWiz);

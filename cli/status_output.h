@@ -4,6 +4,7 @@
 
 #include "interp/battery_info.h"
 #include "powerwiz/power_wiz_figures.h"
+#include "session/machine.h"
 
 #include <cstdint>
 #include <string>
@@ -43,9 +44,10 @@ struct StatusContext {
   bool cycleCountReadable = false;
   bool acPresent = false;
   std::uint8_t acSourceFlag = 0;
+  session::Machine machine;
 };
 
-// "i2c-first", "i2c-second", "mailbox", "third-window".
+// "i2c-first", "i2c-second", "mailbox", "third-window", "host".
 const char* BackendName(std::int32_t backendKind);
 
 // One battery as its panel shows it: every field, the identification characters decoded, the
