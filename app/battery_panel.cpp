@@ -46,6 +46,48 @@ constexpr int kVisibleWhenReadable[] = {1048};
 constexpr int kIdentityFields[] = {1021, 1061, 1063, 1069, 1027, 1032, 1053, 1054,
                                    1058, 1057, 1033, 1036, 1037, 1038, 1039};
 
+// The controls of the values a host's kernel may or may not give.
+struct FieldControl {
+  interp::BatteryField field;
+  int id;
+};
+constexpr FieldControl kFieldControls[] = {
+    {interp::BatteryField::kRelativeStateOfCharge, 1022},
+    {interp::BatteryField::kRemainingCapacity, 1023},
+    {interp::BatteryField::kFullChargeCapacity, 1009},
+    {interp::BatteryField::kDesignCapacity, 1051},
+    {interp::BatteryField::kLifeCapacity, kLifeCapEdit},
+    {interp::BatteryField::kVoltage, 1024},
+    {interp::BatteryField::kCurrent, 1025},
+    {interp::BatteryField::kAverageCurrent, 1056},
+    {interp::BatteryField::kTemperature, 1026},
+    {interp::BatteryField::kBatteryStatus, 1029},
+    {interp::BatteryField::kRunTimeToEmpty, 1050},
+    {interp::BatteryField::kAbsoluteStateOfCharge, 1055},
+    {interp::BatteryField::kCycleCount, 1059},
+    {interp::BatteryField::kChargingVoltage, 1030},
+    {interp::BatteryField::kChargingCurrent, 1031},
+    {interp::BatteryField::kManufacturerName, 1021},
+    {interp::BatteryField::kDeviceChemistry, 1061},
+    {interp::BatteryField::kDeviceName, 1063},
+    {interp::BatteryField::kSerialNumber, 1069},
+    {interp::BatteryField::kBatteryMode, 1027},
+    {interp::BatteryField::kPackConfig, 1032},
+    {interp::BatteryField::kThrottleTemperature, 1053},
+    {interp::BatteryField::kThrottleCurrentLimit, 1054},
+    {interp::BatteryField::kDesignVoltage, 1058},
+    {interp::BatteryField::kMaxError, 1057},
+    {interp::BatteryField::kVeryLowVoltage, 1033},
+    {interp::BatteryField::kCellVoltage1, 1036},
+    {interp::BatteryField::kCellVoltage2, 1037},
+    {interp::BatteryField::kCellVoltage3, 1038},
+    {interp::BatteryField::kCellVoltage4, 1039},
+};
+// The maker's pop-ups (identification characters, chemistry, status and mode words) and the
+// throttle set-points, which another maker's pack and the kernel do not have.
+constexpr int kMakerOnlyPictures[] = {1045, 1048, 1046, 1047};
+constexpr int kSetPointControls[] = {1034, 1035, 1040};
+
 QString Text(const std::wstring& text) { return QString::fromStdWString(text); }
 QString Decimal(std::int32_t value) { return Text(interp::FormatNumber(value, 10)); }
 
@@ -211,7 +253,22 @@ void CBat::Refresh() {
     SetText(1033, Text(interp::FormatFixed2(info.veryLowVoltage)));
     for (int cell = 0; cell < 4; ++cell) SetText(1036 + cell, Decimal(info.cellVoltage[cell]));
   }
+  if (info.hostMachine) ShowHostStates(info);
   DrawLifeCap();
+}
+
+void CBat::ShowHostStates(const interp::BatteryInfo& info) {
+  for (int id : kMakerOnlyPictures) Control(id)->setVisible(false);
+  for (int id : kSetPointControls) Control(id)->setEnabled(false);
+  Edit(kThrottleOnEdit)->setText(QStringLiteral("NA"));
+  Edit(kThrottleOffEdit)->setText(QStringLiteral("NA"));
+  if (!info.present) return;
+  // Greyed "NA": disabled controls show the style's grey.
+  for (const FieldControl& control : kFieldControls) {
+    if (info.states.IsOk(control.field)) continue;
+    SetText(control.id, QStringLiteral("NA"));
+    Control(control.id)->setEnabled(false);
+  }
 }
 
 QColor CBat::LifeCapColour(int verdict) {

@@ -69,6 +69,9 @@ class CBat : public gui::TemplateDialog {
   void ShowAcPicture(std::uint8_t acSourceFlag);
   // Runs the health verdict and colours the Life Cap value by it.
   void DrawLifeCap();
+  // A battery of the host's kernel: "NA", greyed, for every value it did not give or could not
+  // be read; no maker's pop-ups, no set-points.
+  void ShowHostStates(const interp::BatteryInfo& info);
   void Message(const QString& text, const QString& caption);
 
   interp::BatteryRecord* record_ = nullptr;

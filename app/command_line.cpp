@@ -6,7 +6,7 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kHelp[] =
-    "usage: packwatch [--help | --version]\n"
+    "usage: packwatch [--machine host|virtual[:NAME]] | --help | --version\n"
     "\n"
     "Packwatch shows the smart battery packs of a notebook as its embedded controller (EC)\n"
     "mirrors them: one panel per battery with every value the EC holds, the identification\n"
@@ -16,8 +16,13 @@ const char kHelp[] =
     "first that answers.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "  --version      print the version and exit\n"
+    "  --machine host            read this computer through the Linux kernel\n"
+    "  --machine virtual[:NAME]  read a virtual notebook (default: the user's own)\n"
+    "                            Without it: the virtual notebook when PACKWATCH_VNB is set,\n"
+    "                            else this computer when its kernel lists a battery or its EC,\n"
+    "                            else the virtual notebook.\n"
+    "  -h, --help                print this help and exit\n"
+    "  --version                 print the version and exit\n"
     "\n"
     "Files:\n"
     "  BatteryHealth.txt   cycle-count thresholds, read from the current directory (optional)\n"
@@ -27,6 +32,7 @@ const char kHelp[] =
     "  QT_QPA_PLATFORM     the Qt platform plugin (xcb on a desktop, offscreen without one)\n"
     "  PACKWATCH_VNB       the virtual notebook's machine (see vnbctl(1)); default\n"
     "                      packwatch-vnb-<uid>\n"
+    "  PACKWATCH_SYSFS     read this folder in place of /sys (--machine host)\n"
     "\n"
     "Exit status: 0 when the window was closed; 1 when it could not start (the EC not found, a\n"
     "start-up check failed); 2 bad usage, with one line on standard error.\n";
@@ -34,9 +40,27 @@ const char kHelp[] =
 }  // namespace
 
 std::optional<int> ReadCommandLine(const std::vector<std::string>& args, std::ostream& out,
-                                   std::ostream& err) {
+                                   std::ostream& err, std::optional<std::string>* machine) {
   if (args.empty()) return std::nullopt;
   const std::string& word = args[0];
+  // --machine VALUE or --machine=VALUE, alone.
+  if (word == "--machine" || word.starts_with("--machine=")) {
+    const bool joined = word != "--machine";
+    if (!joined && args.size() < 2) {
+      err << "packwatch: --machine needs a value (host, virtual or virtual:NAME)\n";
+      return kExitUsage;
+    }
+    const std::size_t used = joined ? 1 : 2;
+    if (args.size() > used) {
+      const std::optional<int> rest = ReadCommandLine(
+          std::vector<std::string>(args.begin() + used, args.end()), out, err, nullptr);
+      if (rest) return rest;
+      err << "packwatch: --machine given twice (try packwatch --help)\n";
+      return kExitUsage;
+    }
+    if (machine != nullptr) *machine = joined ? word.substr(10) : args[1];
+    return std::nullopt;
+  }
   if (args.size() == 1 && (word == "--help" || word == "-h")) {
     out << kHelp;
     return 0;

@@ -117,6 +117,7 @@ bool CPackwatchDlg::CheckEcIdentity() {
   setWindowTitle(QString::fromLatin1(kProgramTitle));
   Label(1001)->setText(Wide(identity.versionText));
   Label(1000)->setText(Wide(identity.chipLabel));
+  machineText_ = QString::fromStdString(session::DescribeMachine(session_.machine()));
   twoBatteryView_ = 0;
   monitorCreated_ = 0;
   panelFrames_[0] = Frame(1017);
@@ -130,6 +131,8 @@ void CPackwatchDlg::CreateChildWindows() {
   if (!wiz_) wiz_ = std::make_unique<powerwiz::CWiz>();
   wiz_->SetData(&session_.powerWizData);
   PictureControl(1014)->hide();
+  // The host has no S3/D3 readings to show.
+  if (session_.IsHost()) PictureControl(1013)->setEnabled(false);
   CreateMonitor();
   hotKey_ = std::make_unique<gui::HotKey>(this);
   connect(hotKey_.get(), &gui::HotKey::activated, this, &CPackwatchDlg::OnHotKey);
@@ -181,6 +184,7 @@ void CPackwatchDlg::CreateStatusBar() {
   }
   statusBar_->Reposition();
   statusBar_->SetBarFont(gui::DialogFont("Arial", 9));
+  statusBar_->SetMachineText(machineText_);
   statusBar_->show();
 }
 
@@ -351,9 +355,14 @@ void CPackwatchDlg::ReadEcByte() {
     Edit(1008)->setText(QStringLiteral("0x0"));
     return;
   }
-  const std::uint8_t value = session_.ReadEcByte(static_cast<std::uint16_t>(address));
+  const session::EcAccess read = session_.ReadEc(address);
+  if (!read.ok) {
+    gui::Prompts().MessageBox(this, QString::fromStdString(read.error), gui::ApplicationName());
+    Edit(1009)->setText(QStringLiteral("0x0"));
+    return;
+  }
   Edit(1008)->setText(QString::asprintf("0x%04X", address));
-  Edit(1009)->setText(QString::asprintf("0x%02X", value));
+  Edit(1009)->setText(QString::asprintf("0x%02X", read.value));
 }
 
 void CPackwatchDlg::WriteEcByte() {
@@ -370,7 +379,11 @@ void CPackwatchDlg::WriteEcByte() {
     Edit(1009)->setText(QStringLiteral("0x0"));
     return;
   }
-  session_.WriteEcByte(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(value));
+  const session::EcAccess written = session_.WriteEc(address, static_cast<std::uint8_t>(value));
+  if (!written.ok) {
+    gui::Prompts().MessageBox(this, QString::fromStdString(written.error), gui::ApplicationName());
+    return;
+  }
   Edit(1008)->setText(QString::asprintf("0x%X", address));
   Edit(1009)->setText(QString::asprintf("0x%X", value));
 }

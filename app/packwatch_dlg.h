@@ -123,6 +123,7 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   gui::ToolTipControl toolTip_;
   QWidget* panelFrames_[2] = {nullptr, nullptr};
   gui::StatusBar* statusBar_ = nullptr;
+  QString machineText_;  // the machine read, shown at the right of the status bar
   std::unique_ptr<gui::HotKey> hotKey_;
   QTimer timer_;  // the window's timer 5
 

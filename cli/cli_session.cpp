@@ -43,8 +43,16 @@ long CliHost::refreshes() {
   return refreshes_;
 }
 
-CliSession::CliSession(std::ostream& err)
-    : host_(err), session_(std::make_unique<session::ProgramSession>(host_)) {}
+namespace {
+session::SessionOptions OptionsFor(const session::Machine& machine) {
+  session::SessionOptions options;
+  options.machine = machine;
+  return options;
+}
+}  // namespace
+
+CliSession::CliSession(std::ostream& err, const session::Machine& machine)
+    : host_(err), session_(std::make_unique<session::ProgramSession>(host_, OptionsFor(machine))) {}
 
 // The session's destructor stops the worker, unloads the driver and the ACPI library, frees the
 // backend and deletes the written copies, in that order.

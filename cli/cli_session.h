@@ -40,7 +40,7 @@ class CliHost final : public session::ISessionHost {
 // shutdown, so no library copy is left behind.
 class CliSession {
  public:
-  explicit CliSession(std::ostream& err);
+  CliSession(std::ostream& err, const session::Machine& machine = session::DefaultMachine());
   ~CliSession();
   CliSession(const CliSession&) = delete;
   CliSession& operator=(const CliSession&) = delete;

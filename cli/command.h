@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/cli.h"
+#include "session/machine.h"
 
 #include <chrono>
 #include <cstdint>
@@ -59,6 +60,10 @@ class Context {
   Context(std::ostream& out, std::ostream& err, const RunOptions& options)
       : out_(out), err_(err), options_(options) {}
 
+  // The machine the command reads (--machine, or the default choice).
+  const session::Machine& machine() const { return machine_; }
+  void SetMachine(session::Machine machine) { machine_ = std::move(machine); }
+
   // Writes and flushes. False once standard output failed; nothing more is written then.
   bool Print(std::string_view text);
   // The status a command ends with after its output failed: a closed pipe ends quietly (0);
@@ -80,6 +85,7 @@ class Context {
   std::ostream& out_;
   std::ostream& err_;
   const RunOptions& options_;
+  session::Machine machine_;
   bool failed_ = false;
 };
 

@@ -2,6 +2,8 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 
+#include <optional>
+
 namespace cli {
 namespace {
 
@@ -75,7 +77,7 @@ const CommandHelp kCommands[] = {
 // clang-format on
 
 const char kOverview[] =
-    "usage: packwatch-cli COMMAND [ARGS]\n"
+    "usage: packwatch-cli COMMAND [ARGS] [--machine host|virtual[:NAME]]\n"
     "\n"
     "Reads the smart batteries, AC and EC RAM of a notebook through its embedded controller,\n"
     "for scripts and labs.\n"
@@ -85,6 +87,11 @@ const char kOverview[] =
 const char kOptions[] =
     "\n"
     "Options:\n"
+    "  --machine host|virtual[:NAME]\n"
+    "                 the computer this runs on (its kernel's batteries, its EC through\n"
+    "                 ec_sys) or a virtual notebook. Default: virtual when PACKWATCH_VNB is set,\n"
+    "                 else this computer when its kernel lists a battery or the EC file exists,\n"
+    "                 else the virtual notebook.\n"
     "  -h, --help     this text; after a command, the command's help\n"
     "  --version      the version\n";
 
@@ -112,9 +119,26 @@ std::string CommandHelpText(const CommandHelp& command) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream& err,
         const RunOptions& options) {
   Context context(out, err, options);
+  // --machine host|virtual[:NAME] may stand anywhere on the line; it picks the machine before
+  // anything attaches to one.
+  std::vector<std::string> args;
+  std::optional<std::string> machineOption;
+  for (std::size_t i = 0; i < allArgs.size(); ++i) {
+    if (allArgs[i] == "--machine") {
+      if (i + 1 >= allArgs.size()) {
+        context.Error("packwatch-cli: --machine needs a value (host, virtual or virtual:NAME)");
+        return kExitUsage;
+      }
+      machineOption = allArgs[++i];
+    } else if (allArgs[i].rfind("--machine=", 0) == 0) {
+      machineOption = allArgs[i].substr(10);
+    } else {
+      args.push_back(allArgs[i]);
+    }
+  }
   auto print = [&](const std::string& text) {
     return context.Print(text) ? kExitOk : context.OutputFailed();
   };
@@ -136,6 +160,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") return print(CommandHelpText(*help));
   }
+  std::string machineError;
+  const std::optional<session::Machine> machine =
+      session::ChooseMachine(machineOption, &machineError);
+  if (!machine) {
+    context.Error("packwatch-cli: " + machineError);
+    return kExitUsage;
+  }
+  context.SetMachine(*machine);
   try {
     return help->run(args, context);
   } catch (const UsageError& error) {

@@ -17,6 +17,44 @@ std::uint16_t Address(const std::string& text) {
   return static_cast<std::uint16_t>(ParseHex(text, 0xFFFF, "address"));
 }
 
+// `ec read|write|dump` on the host's EC: a failed access says why.
+int HostEc(const std::string& sub, std::uint16_t from, std::uint16_t to, std::uint8_t value,
+           bool raw, session::ProgramSession& s, Context& context) {
+  char text[32];
+  if (sub == "write") {
+    const session::EcAccess written = s.WriteEc(from, value);
+    if (!written.ok) {
+      context.Error("packwatch-cli: " + written.error);
+      return kExitFailed;
+    }
+    std::snprintf(text, sizeof text, "0x%04X 0x%02X\n", from, value);
+    return context.Print(text) ? kExitOk : context.OutputFailed();
+  }
+  if (sub == "watch") {
+    context.Error(
+        "packwatch-cli: ec watch reads the virtual notebook only; use ec dump on this computer");
+    return kExitFailed;
+  }
+  if (sub == "read") to = from;
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t a = from; a <= to; ++a) {
+    const session::EcAccess read = s.ReadEc(a);
+    if (!read.ok) {
+      context.Error("packwatch-cli: " + read.error);
+      return kExitFailed;
+    }
+    bytes.push_back(read.value);
+  }
+  std::string output;
+  if (sub == "read") {
+    std::snprintf(text, sizeof text, "0x%04X 0x%02X\n", from, bytes[0]);
+    output = text;
+  } else {
+    output = raw ? std::string(bytes.begin(), bytes.end()) : FormatDump(from, bytes);
+  }
+  return context.Print(output) ? kExitOk : context.OutputFailed();
+}
+
 int Diff(const std::vector<std::string>& args, Context& context) {
   const Words words = SplitWords(args, 2, {}, {"--raw"});
   ExpectPositional(words, 2, 2, "ec diff [--raw FROM] DUMP_A DUMP_B");
@@ -80,9 +118,10 @@ int EcCommand(const std::vector<std::string>& args, Context& context) {
       sub == "watch" ? ParseInterval(words, 0.5) : std::chrono::milliseconds(0);
   const long count = sub == "watch" ? ParseCount(words) : 0;
 
-  CliSession cli(context.err());
+  CliSession cli(context.err(), context.machine());
   if (!cli.Open()) return kExitFailed;
   session::ProgramSession& s = cli.session();
+  if (s.IsHost()) return HostEc(sub, address, to, value, words.Has("--raw"), s, context);
   char text[32];
   if (sub == "read") {
     std::snprintf(text, sizeof text, "0x%04X 0x%02X\n", address, s.ReadEcByte(address));

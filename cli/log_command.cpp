@@ -40,7 +40,7 @@ int LogCommand(const std::vector<std::string>& args, Context& context) {
   const std::optional<std::string> path =
       words.positional.empty() ? std::nullopt : std::optional<std::string>(words.positional[0]);
 
-  CliSession cli(context.err());
+  CliSession cli(context.err(), context.machine());
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   auto battery2Present = [&] {

@@ -231,6 +231,8 @@ const char* BackendName(std::int32_t backendKind) {
       return "mailbox";
     case 3:
       return "third-window";
+    case 4:
+      return "host";
     default:
       return "unknown";
   }
@@ -326,9 +328,11 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
   Node& decoded = b.Add(Node::Object("identity", "Identification characters"));
   auto decode = [&](const char* k, Field source, const std::wstring& text, std::size_t position,
                     std::wstring (*decoder)(wchar_t), const char* label) {
+    // The maker's identification characters mean nothing in another maker's pack.
     interp::ReadingState state = states.pack != interp::ReadingState::kOk ? states.pack
-                                 : info.identityUnavailable ? interp::ReadingState::kNotProvided
-                                                            : states.Of(source);
+                                 : info.identityUnavailable || info.hostMachine
+                                     ? interp::ReadingState::kNotProvided
+                                     : states.Of(source);
     if (state == interp::ReadingState::kOk && position >= text.size()) {
       state = interp::ReadingState::kNotProvided;
     }
@@ -353,13 +357,16 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
   decode("pack_vendor", c, chemistry, 2, interp::DecodePackVendor, "Pack vendor");
 
   // The panel's throttle set-points: what the panel would send to the pack.
-  const bool read = states.pack == interp::ReadingState::kOk;
+  // The host has no throttle set-points.
+  const bool read = states.pack == interp::ReadingState::kOk && !info.hostMachine;
   b.Add(read ? Node::Int("throttle_on_ma", interp::ThrottleWordAsShown(info.throttleOnCurrent),
                          "Throttle on (mA)")
-             : Node::Null("throttle_on_ma", "Throttle on (mA)", states.pack));
+             : Node::Null("throttle_on_ma", "Throttle on (mA)",
+                          info.hostMachine ? interp::ReadingState::kNotProvided : states.pack));
   b.Add(read ? Node::Int("throttle_off_ma", interp::ThrottleWordAsShown(info.throttleOffCurrent),
                          "Throttle off (mA)")
-             : Node::Null("throttle_off_ma", "Throttle off (mA)", states.pack));
+             : Node::Null("throttle_off_ma", "Throttle off (mA)",
+                          info.hostMachine ? interp::ReadingState::kNotProvided : states.pack));
 
   Node& health = b.Add(Node::Object("health", "Health"));
   const int verdict = interp::GetHealthVerdict(info);
@@ -373,10 +380,22 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
 
 namespace {
 
+// Every value below `node` null (not provided), the columns kept.
+void NotProvided(Node& node) {
+  for (Node& child : node.children) {
+    if (child.kind == Node::Kind::kObject) {
+      NotProvided(child);
+    } else {
+      child = Node::Null(child.key, child.label);
+    }
+  }
+}
+
 Node MachineNode(const StatusContext& context) {
   Node machine = Node::Object("machine", "Machine");
   machine.Add(Node::Text("kind", context.machineKind, "Kind"));
-  machine.Add(Node::Text("name", context.machineName, "Name"));
+  machine.Add(context.machineName.empty() ? Node::Null("name", "Name")
+                                          : Node::Text("name", context.machineName, "Name"));
   return machine;
 }
 
@@ -444,6 +463,7 @@ Node StatusTree(const StatusContext& context, std::chrono::system_clock::time_po
   const powerwiz::PowerWizFigures figures = powerwiz::ComputePowerWizFigures(powerWiz);
   wiz.Add(FiguresNode("s3", figures.s3));
   wiz.Add(FiguresNode("d3", figures.d3));
+  if (context.host) NotProvided(wiz);  // the host has no S3/D3 readings
   return root;
 }
 

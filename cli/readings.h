@@ -51,7 +51,8 @@ struct Node {
 struct StatusContext {
   // Which machine was read: "virtual" and its name here; another backend fills its own.
   std::string machineKind = "virtual";
-  std::string machineName;
+  std::string machineName;  // null when empty (a host whose DMI does not say)
+  bool host = false;        // the host has no S3/D3 readings
   std::string ecVersion;
   std::string chipLabel;  // "%04X" or "NA"
   std::uint8_t alternateMap = 0;
@@ -66,7 +67,7 @@ struct MachineReadings {
   std::uint8_t acSourceFlag = 0;
 };
 
-// "i2c-first", "i2c-second", "mailbox", "third-window".
+// "i2c-first", "i2c-second", "mailbox", "third-window", "host".
 const char* BackendName(std::int32_t backendKind);
 
 // One battery as its panel shows it: its state and errors, every field, the identification

@@ -18,7 +18,7 @@ int ReportCommand(const std::vector<std::string>& args, Context& context) {
   ExpectPositional(words, 0, 1, "report [--force] [FILE]");
   const bool force = words.Has("--force");
 
-  CliSession cli(context.err());
+  CliSession cli(context.err(), context.machine());
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   // The report builder runs the verdict, which may cache its row: it works on copies, as the

@@ -3,15 +3,14 @@
 #include "cli/command.h"
 #include "cli/readings.h"
 
-#include <cstdlib>
-
 namespace cli {
 
 StatusContext MachineContext(CliSession& cli) {
   session::ProgramSession& s = cli.session();
   StatusContext context;
-  const char* name = std::getenv("PACKWATCH_VNB");
-  context.machineName = name != nullptr && name[0] != '\0' ? name : "default";
+  context.machineKind = std::string(session::MachineKindName(s.machine().kind));
+  context.machineName = s.machine().name;
+  context.host = s.IsHost();
   context.ecVersion = Narrow(cli.identity().versionText);
   context.chipLabel = Narrow(cli.identity().chipLabel);
   context.alternateMap = s.alternateMap;
@@ -23,7 +22,7 @@ StatusContext MachineContext(CliSession& cli) {
 
 MachineReadings ReadMachine(CliSession& cli) {
   session::ProgramSession& s = cli.session();
-  return {.acPresent = s.battery->IsAcPresent(), .acSourceFlag = s.battery->GetAcSourceFlag()};
+  return {.acPresent = s.AcPresent(), .acSourceFlag = s.AcSourceFlag()};
 }
 
 int StatusCommand(const std::vector<std::string>& args, Context& context) {
@@ -32,7 +31,7 @@ int StatusCommand(const std::vector<std::string>& args, Context& context) {
   if (words.Has("--json") && words.Has("--csv"))
     throw UsageError("--json and --csv exclude each other");
 
-  CliSession cli(context.err());
+  CliSession cli(context.err(), context.machine());
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   const Node tree =

@@ -49,6 +49,25 @@ QString StatusBar::PaneText(int index) const {
   return index >= 0 && index < PaneCount() ? panes_[index].label->text() : QString();
 }
 
+void StatusBar::SetMachineText(const QString& text) {
+  if (machine_ == nullptr) {
+    machine_ = new QLabel(this);
+    machine_->setObjectName(QStringLiteral("machine"));
+    machine_->setAlignment(Qt::AlignCenter);
+    machine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    QPalette palette = machine_->palette();
+    palette.setColor(QPalette::WindowText, QColor(96, 96, 96));
+    machine_->setPalette(palette);
+  }
+  machine_->setText(text);
+  machine_->show();
+  LayOutPanes();
+}
+
+QString StatusBar::MachineText() const {
+  return machine_ != nullptr ? machine_->text() : QString();
+}
+
 void StatusBar::SetBarFont(const QFont& font) {
   setFont(font);
   Reposition();
@@ -64,10 +83,22 @@ void StatusBar::Reposition() {
 }
 
 void StatusBar::LayOutPanes() {
+  // The machine's text keeps its own room at the right; the panes share the rest in their
+  // proportions (their widths as set stay what PaneWidth() reports).
+  int machineWidth = 0;
+  if (machine_ != nullptr) {
+    machineWidth = QFontMetrics(font()).horizontalAdvance(machine_->text()) + 12;
+    machine_->setGeometry(width() - machineWidth, 2, machineWidth, height() - 2);
+  }
+  int total = 0;
+  for (const Pane& pane : panes_) total += pane.width;
+  const int room = width() - machineWidth;
+  const double scale = machineWidth > 0 && total > room && total > 0 ? double(room) / total : 1.0;
   int x = 0;
   for (const Pane& pane : panes_) {
-    pane.label->setGeometry(x, 2, pane.width, height() - 2);
-    x += pane.width;
+    const int paneWidth = static_cast<int>(pane.width * scale);
+    pane.label->setGeometry(x, 2, paneWidth, height() - 2);
+    x += paneWidth;
   }
 }
 

@@ -24,6 +24,9 @@ class StatusBar : public QFrame {
   void SetPaneText(int index, const QString& text);
   QString PaneText(int index) const;
   void SetBarFont(const QFont& font);
+  // A short text at the right end, over the panes and apart from them: which machine is read.
+  void SetMachineText(const QString& text);
+  QString MachineText() const;
 
   // Places the bar along the bottom of its window's client area, full width.
   void Reposition();
@@ -40,6 +43,7 @@ class StatusBar : public QFrame {
   void LayOutPanes();
 
   std::vector<Pane> panes_;
+  QLabel* machine_ = nullptr;
 };
 
 }  // namespace gui

@@ -65,6 +65,9 @@ struct BatteryInfo {
   bool charging = false;
   std::uint8_t acSourceFlag = 0;
   bool identityUnavailable = false;  // data come from the I2C battery block
+  // Read from the kernel of the machine the program runs on: a value whose state is not ok shows
+  // as "NA", and the maker's identification decoders do not apply.
+  bool hostMachine = false;
   int index = 0;
   bool healthCheckEnabled = false;  // present and the cycle count is readable
   // What became of each reading of the last refresh (absent until the first).
@@ -73,8 +76,8 @@ struct BatteryInfo {
 
 // Names "NA", pack text "0S0P", every number from batteryMode to veryLowVoltage zero (set-point
 // words, written copies and shown values included), present/acPresent/charging false, healthEntry
-// forgotten, every reading absent. healthTable, acSourceFlag, identityUnavailable, index and
-// healthCheckEnabled stay.
+// forgotten, every reading absent. healthTable, acSourceFlag, identityUnavailable, hostMachine,
+// index and healthCheckEnabled stay.
 void ResetBatteryInfo(BatteryInfo& info);
 
 // fullChargeCapacity / designCapacity x 100 in single precision, truncated, low eight bits;

@@ -2,7 +2,9 @@
 
 #include "abi/named_lock_file.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,18 @@
 namespace os {
 
 NamedMutex::NamedMutex(std::string_view name) : fd_(contract::OpenNamedLockFile(name)) {}
+
+NamedMutex::NamedMutex(const SharedFile& file) {
+  const int fd = open(file.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      (status.st_uid != getuid() && status.st_uid != 0)) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+}
 
 NamedMutex::~NamedMutex() {
   if (fd_ >= 0) close(fd_);

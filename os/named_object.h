@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
 
 namespace os {
@@ -12,6 +13,12 @@ class NamedMutex {
  public:
   // Opens (creating when needed) the lock file of the name; IsOpen() tells whether that worked.
   explicit NamedMutex(std::string_view name);
+  // A lock file at `path` shared by every user of the machine (created readable by all): a
+  // plain file owned by us or by root, never a link.
+  struct SharedFile {
+    std::string path;
+  };
+  explicit NamedMutex(const SharedFile& file);
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;

@@ -11,6 +11,7 @@
 #include "hw/iec_basic.h"
 #include "os/named_object.h"
 #include "session/fifo_mutex.h"
+#include "session/machine.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,8 @@
 
 namespace session {
 
+// The lock of the user's default virtual machine; a named machine has its own
+// (VirtualEcLockName()), so two machines never wait for each other.
 inline constexpr std::string_view kSystemEcLockName = "PackwatchEcLock";
 // A call waits at most this long for another process's call; one call takes milliseconds, so
 // only a process stopped inside a call runs into it. The call then fails as an EC that does
@@ -35,7 +38,7 @@ inline constexpr std::chrono::milliseconds kSystemEcLockWait{5000};
 class SystemEcLock {
  public:
   explicit SystemEcLock(std::chrono::milliseconds wait, const std::atomic<bool>* abandon = nullptr)
-      : mutex_(kSystemEcLockName), wait_(wait), abandon_(abandon) {}
+      : mutex_(VirtualEcLockName()), wait_(wait), abandon_(abandon) {}
 
   class Scope {
    public:

@@ -4,6 +4,9 @@
 #include "battery/battery_func_3th.h"
 #include "battery/battery_gene_func.h"
 #include "battery/battery_i2c_func.h"
+#include "host/host_ec.h"
+#include "host/kernel_files.h"
+#include "host/power_supply.h"
 #include "hw/acpi_library.h"
 #include "hw/bridge_library.h"
 #include "hw/bridge_loader.h"
@@ -69,7 +72,45 @@ std::wstring NameOrEmpty(const wchar_t* name) { return name != nullptr ? std::ws
 }  // namespace
 
 ProgramSession::ProgramSession(ISessionHost& host, SessionOptions options)
-    : host_(host), options_(options) {}
+    : host_(host), options_(options), machine_(options_.machine) {}
+
+std::span<const ProgramSession::Backend> ProgramSession::Backends() {
+  // The maker's paths in the order the start-up tries them, then the machine the program runs
+  // on. A row's kind is its backendKind.
+  static const Backend kTable[] = {
+      {.name = "i2c",
+       .needs = "the I2C bridge library; the EC answering on the first I2C connection",
+       .machine = MachineKind::kVirtual,
+       .kind = kBackendI2cFirst,
+       .probe = &ProgramSession::ProbeI2c,
+       .make = &ProgramSession::MakeI2c},
+      {.name = "i2c-pci",
+       .needs = "the I2C bridge library; the EC answering on the second I2C connection",
+       .machine = MachineKind::kVirtual,
+       .kind = kBackendI2cSecond,
+       .probe = &ProgramSession::ProbeI2c,
+       .make = &ProgramSession::MakeI2c},
+      {.name = "mailbox",
+       .needs = "the EC library and its driver; the firmware's SMI mailbox",
+       .machine = MachineKind::kVirtual,
+       .kind = kBackendMailbox,
+       .probe = &ProgramSession::ProbeMailbox,
+       .make = &ProgramSession::MakeMailbox},
+      {.name = "window",
+       .needs = "the EC library and its driver (the ACPI method library when there is one)",
+       .machine = MachineKind::kVirtual,
+       .kind = kBackendThirdWindow,
+       .probe = &ProgramSession::ProbeWindow,
+       .make = &ProgramSession::MakeWindow},
+      {.name = "host",
+       .needs = "the kernel's power_supply class; for EC RAM the ec_sys module and root",
+       .machine = MachineKind::kHost,
+       .kind = kBackendHost,
+       .probe = &ProgramSession::ProbeHost,
+       .make = &ProgramSession::MakeHost},
+  };
+  return kTable;
+}
 
 ProgramSession::~ProgramSession() {
   StopWorker();
@@ -97,6 +138,8 @@ bool ProgramSession::ProbeI2cCandidate(const char* path, std::uint32_t address) 
 }
 
 bool ProgramSession::ProbeBackends() {
+  // The host needs no library: its batteries and EC are the kernel's files.
+  if (IsHost()) return true;
   // One name per library, drawn now whether or not the library is then found in place.
   const hw::CarriedCopyNames names = hw::DrawCarriedCopyNames(options_.seconds);
   if (!hw::LoadBridgeLibrary(bridgeBinding, names.bridge)) return false;
@@ -134,34 +177,50 @@ bool ProgramSession::StartWorker() {
 }
 
 bool ProgramSession::SelectBackend() {
-  for (std::size_t i = 0; i < hw::kI2cCandidates.size(); ++i) {
-    if (!BridgeEnumerated()) continue;
-    if (!ProbeI2cCandidate(hw::kI2cCandidates[i].path, hw::kI2cCandidates[i].address)) continue;
-    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_,
-                                         kSystemEcLockWait, &stopping_);
-    battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_,
-                                              kSystemEcLockWait, &stopping_);
-    backendKind = static_cast<std::int32_t>(i);
-    i2cMode = 1;
-    cycleCountReadable = 1;
-    return true;
-  }
-
   i2cMode = 0;
-  // The first probe found I2C, so the EC library was never loaded: its table is empty and
-  // neither the mailbox nor the third window can be reached.
-  if (ecLibraryBinding.module == nullptr) return false;
-
-  if (hw::SmiMailbox* mailbox = hw::LocateSmiMailbox()) {
-    ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox), ecLock_,
-                                         kSystemEcLockWait, &stopping_);
-    battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryGeneFunc>(mailbox),
-                                              ecLock_, kSystemEcLockWait, &stopping_);
-    cycleCountReadable = 1;
-    backendKind = kBackendMailbox;
+  for (const Backend& row : Backends()) {
+    if (row.machine != machine_.kind || !(this->*row.probe)(row)) continue;
+    (this->*row.make)(row);
+    backendKind = row.kind;
+    backend_ = &row;
     return true;
   }
+  return false;
+}
 
+bool ProgramSession::ProbeI2c(const Backend& row) {
+  const hw::I2cCandidate& candidate = hw::kI2cCandidates[static_cast<std::size_t>(row.kind)];
+  return BridgeEnumerated() && ProbeI2cCandidate(candidate.path, candidate.address);
+}
+
+void ProgramSession::MakeI2c(const Backend&) {
+  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_,
+                                       options_.ecLockWait, &stopping_);
+  battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_,
+                                            options_.ecLockWait, &stopping_);
+  i2cMode = 1;
+  cycleCountReadable = 1;
+}
+
+// When the first probe found I2C, the EC library was never loaded: its table is empty and
+// neither the mailbox nor the third window can be reached.
+bool ProgramSession::ProbeMailbox(const Backend&) {
+  if (ecLibraryBinding.module == nullptr) return false;
+  mailbox_ = hw::LocateSmiMailbox();
+  return mailbox_ != nullptr;
+}
+
+void ProgramSession::MakeMailbox(const Backend&) {
+  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox_), ecLock_,
+                                       options_.ecLockWait, &stopping_);
+  battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryGeneFunc>(mailbox_),
+                                            ecLock_, options_.ecLockWait, &stopping_);
+  cycleCountReadable = 1;
+}
+
+bool ProgramSession::ProbeWindow(const Backend&) { return ecLibraryBinding.module != nullptr; }
+
+void ProgramSession::MakeWindow(const Backend&) {
   auto thirdWindow = options_.smbusClock != nullptr
                          ? std::make_unique<battery::BatteryFunc3th>(*options_.smbusClock)
                          : std::make_unique<battery::BatteryFunc3th>();
@@ -175,15 +234,32 @@ bool ProgramSession::SelectBackend() {
   thirdWindow->acpiWrapper = acpiWrapper_.get();
   thirdWindowBattery_ = thirdWindow.get();
   ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_,
-                                       kSystemEcLockWait, &stopping_);
+                                       options_.ecLockWait, &stopping_);
   battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, kSystemEcLockWait,
                                             &stopping_);
-  backendKind = kBackendThirdWindow;
-  return true;
+}
+
+// The host is always there; what it does not give shows as not provided.
+bool ProgramSession::ProbeHost(const Backend&) { return true; }
+
+void ProgramSession::MakeHost(const Backend&) {
+  const std::string root = host::SysfsRoot();
+  hostBatteries_ = std::make_unique<host::PowerSupplies>(root);
+  hostEc_ = std::make_unique<host::HostEc>(root);
+  // The cycle count is an attribute of the kernel's batteries; a battery without it shows "NA".
+  cycleCountReadable = 1;
 }
 
 EcIdentity ProgramSession::CheckEcIdentity() {
   EcIdentity identity;
+  if (IsHost() && hostEc_ != nullptr) {
+    const host::HostIdentity dmi = host::ReadHostIdentity(host::SysfsRoot());
+    machine_.name = dmi.product;
+    identity.valid = true;
+    identity.versionText = dmi.ecRevision.empty() ? L"NA" : Widen(dmi.ecRevision);
+    identity.chipLabel = L"NA";
+    return identity;
+  }
   if (ec == nullptr || battery == nullptr) {
     identity.failureText = L"This is not Norvane OEM model.\nError code = []";
     return identity;
@@ -246,8 +322,8 @@ void ProgramSession::WorkerMain() {
     // a refresh (stop, or a wait that failed) ends the worker.
     while (os::AutoResetEvent::WaitForAny(events, kForever) == 0) {
       // A busy EC is met afresh by every refresh.
-      ec->ClearLockTimeout();
-      battery->ClearLockTimeout();
+      if (ec != nullptr) ec->ClearLockTimeout();
+      if (battery != nullptr) battery->ClearLockTimeout();
       RefreshBattery(0);
       host_.BatteryRefreshed(0);
       RefreshBattery(1);
@@ -301,8 +377,26 @@ bool ProgramSession::WaitForWorker(os::AutoResetEvent& event) {
   return event.WaitFor(std::chrono::milliseconds(0));
 }
 
+void ProgramSession::RefreshHostBattery(int index) {
+  // Battery 1 opens a refresh of both: the entries are listed and AC read once.
+  if (index == 0) {
+    hostBatteries_->BeginRefresh();
+    hostAcPresent_.store(hostBatteries_->acPresent());
+    hostAcUsb_.store(hostBatteries_->usbOnly());
+  }
+  interp::BatteryRecord& record = batteryInfo[index];
+  interp::BatteryInfo info = record.Snapshot();
+  hostBatteries_->ReadBattery(index, info);
+  record.Publish(std::move(info));
+}
+
 void ProgramSession::RefreshBattery(int index) {
-  if (battery == nullptr || index < 0 || index > 1) return;
+  if (index < 0 || index > 1) return;
+  if (hostBatteries_ != nullptr) {
+    RefreshHostBattery(index);
+    return;
+  }
+  if (battery == nullptr) return;
   // Battery 1 opens a refresh of both: a hung SMBus controller gets one bounded wait again.
   if (index == 0 && thirdWindowBattery_ != nullptr) {
     battery->Exclusive([this](battery::IBattery&) { thirdWindowBattery_->BeginRefresh(); });
@@ -495,6 +589,47 @@ void ProgramSession::WriteEcByte(std::uint16_t address, std::uint8_t value) {
   if (ec != nullptr) ec->WriteByte(address, value);
 }
 
+EcAccess ProgramSession::ReadEc(std::uint32_t address) {
+  EcAccess result;
+  if (hostEc_ != nullptr) {
+    host::EcAccess access = hostEc_->Read(address);
+    return {access.ok, access.value, std::move(access.error)};
+  }
+  if (address > 0xFFFF) {
+    result.error = "Address Over 0xFFFF !!";
+    return result;
+  }
+  result.ok = true;
+  result.value = ReadEcByte(static_cast<std::uint16_t>(address));
+  return result;
+}
+
+EcAccess ProgramSession::WriteEc(std::uint32_t address, std::uint8_t value) {
+  EcAccess result;
+  result.value = value;
+  if (hostEc_ != nullptr) {
+    host::EcAccess access = hostEc_->Write(address, value);
+    return {access.ok, access.value, std::move(access.error)};
+  }
+  if (address > 0xFFFF) {
+    result.error = "Address Over 0xFFFF !!";
+    return result;
+  }
+  result.ok = true;
+  WriteEcByte(static_cast<std::uint16_t>(address), value);
+  return result;
+}
+
+bool ProgramSession::AcPresent() {
+  if (IsHost()) return hostAcPresent_.load();
+  return battery != nullptr && battery->IsAcPresent();
+}
+
+std::uint8_t ProgramSession::AcSourceFlag() {
+  if (IsHost()) return hostAcUsb_.load() ? 1 : 0;
+  return battery != nullptr ? battery->GetAcSourceFlag() : 0;
+}
+
 // --- Shutdown --------------------------------------------------------------------------------
 
 void ProgramSession::StopWorker() {
@@ -528,6 +663,8 @@ void ProgramSession::FreeBackend() {
   ec.reset();
   thirdWindowBattery_ = nullptr;
   battery.reset();
+  hostBatteries_.reset();
+  hostEc_.reset();
 }
 
 void ProgramSession::ReleaseLibraries() {

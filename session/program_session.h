@@ -24,12 +24,15 @@
 #include "os/random.h"
 #include "powerwiz/power_wiz_figures.h"
 #include "session/locked_backend.h"
+#include "session/machine.h"
 #include "session/session_host.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,6 +40,13 @@
 namespace battery {
 class BatteryFunc3th;
 }  // namespace battery
+namespace hw {
+class SmiMailbox;
+}  // namespace hw
+namespace host {
+class HostEc;
+class PowerSupplies;
+}  // namespace host
 
 namespace session {
 
@@ -50,6 +60,7 @@ inline constexpr std::int32_t kBackendI2cFirst = 0;
 inline constexpr std::int32_t kBackendI2cSecond = 1;
 inline constexpr std::int32_t kBackendMailbox = 2;
 inline constexpr std::int32_t kBackendThirdWindow = 3;
+inline constexpr std::int32_t kBackendHost = 4;
 
 // What CheckEcIdentity found; the window shows the texts and the box.
 struct EcIdentity {
@@ -65,10 +76,41 @@ struct SessionOptions {
   os::SecondsClock seconds = os::SystemSeconds;
   // The pauses of EC SMBus transactions (third-window backend); null: the real clock.
   battery::SmbusClock* smbusClock = nullptr;
+  // The machine to read; the programs choose it with ChooseMachine().
+  Machine machine;
+  // How long a call waits for another process's call on the same EC before the EC counts as
+  // busy.
+  std::chrono::milliseconds ecLockWait = kSystemEcLockWait;
+};
+
+// The default options with `clock` for the pauses of EC SMBus transactions.
+inline SessionOptions SmbusClockOptions(battery::SmbusClock* clock) {
+  SessionOptions options;
+  options.smbusClock = clock;
+  return options;
+}
+
+// One EC RAM access of the window's box or a command line, with the reason when it failed.
+struct EcAccess {
+  bool ok = false;
+  std::uint8_t value = 0;
+  std::string error;  // one line
 };
 
 class ProgramSession {
  public:
+  // One way to the hardware. SelectBackend tries the rows of the session's machine in table
+  // order and makes the first whose probe answers.
+  struct Backend {
+    std::string_view name;   // stable: i2c, i2c-pci, mailbox, window, host
+    std::string_view needs;  // what must be there, for people
+    MachineKind machine;
+    std::int32_t kind;  // backendKind once chosen
+    bool (ProgramSession::*probe)(const Backend&);
+    void (ProgramSession::*make)(const Backend&);
+  };
+  static std::span<const Backend> Backends();
+
   // `host` must outlive the session.
   explicit ProgramSession(ISessionHost& host, SessionOptions options = {});
   ~ProgramSession();
@@ -91,7 +133,9 @@ class ProgramSession {
   // worker could not start or no backend could be made.
   bool StartWorker();
 
-  // Reads the layout flag, the version text and the chip id, and picks the address table.
+  // Reads the layout flag, the version text and the chip id, and picks the address table. On the
+  // host: the EC revision from DMI and no chip id, always valid (the maker's check does not
+  // apply to other makers' ECs).
   EcIdentity CheckEcIdentity();
   // Length 6 or at least 8, every character printable ASCII.
   static bool IsValidEcVersion(std::wstring_view text);
@@ -114,6 +158,19 @@ class ProgramSession {
   // The window's EC RAM box.
   std::uint8_t ReadEcByte(std::uint16_t address);
   void WriteEcByte(std::uint16_t address, std::uint8_t value);
+  // The same with the reason of a failure: the host's EC file can be missing, closed to us, or
+  // read-only, and holds addresses 0x00 to 0xFF only. The maker's paths never fail here.
+  EcAccess ReadEc(std::uint32_t address);
+  EcAccess WriteEc(std::uint32_t address, std::uint8_t value);
+
+  // The machine read, its product filled in on the host once the backend is made.
+  const Machine& machine() const { return machine_; }
+  bool IsHost() const { return machine_.kind == MachineKind::kHost; }
+  // The chosen row of Backends(); null until the worker chose.
+  const Backend* backend() const { return backend_; }
+  // AC as the last refresh saw it (the maker's paths ask the battery object).
+  bool AcPresent();
+  std::uint8_t AcSourceFlag();
 
   // Worker: fills the record of battery `index` (0 or 1) and writes changed set-points back.
   // Public for benchmarks and front ends that drive refreshes themselves without a worker.
@@ -171,12 +228,29 @@ class ProgramSession {
   bool EcBusy() const;
   bool SelectBackend();
   bool ProbeI2cCandidate(const char* path, std::uint32_t address);
+  // The rows of Backends().
+  bool ProbeI2c(const Backend& row);
+  void MakeI2c(const Backend& row);
+  bool ProbeMailbox(const Backend& row);
+  void MakeMailbox(const Backend& row);
+  bool ProbeWindow(const Backend& row);
+  void MakeWindow(const Backend& row);
+  bool ProbeHost(const Backend& row);
+  void MakeHost(const Backend& row);
+  void RefreshHostBattery(int index);
   void EndWorker();
   // Waits for `event`, or until the worker thread has ended; true when the event was set.
   bool WaitForWorker(os::AutoResetEvent& event);
 
   ISessionHost& host_;
   SessionOptions options_;
+  Machine machine_;
+  const Backend* backend_ = nullptr;                    // worker, before backendReadyEvent
+  hw::SmiMailbox* mailbox_ = nullptr;                   // found by the mailbox row's probe
+  std::unique_ptr<host::PowerSupplies> hostBatteries_;  // worker only, host machine
+  std::unique_ptr<host::HostEc> hostEc_;                // host machine
+  std::atomic<bool> hostAcPresent_{false};
+  std::atomic<bool> hostAcUsb_{false};
   FifoMutex ecLock_;
   std::unique_ptr<os::NamedMutex> instance_;
   std::thread worker_;

@@ -69,7 +69,7 @@ void Refresh(benchmark::State& state, const char* profile, Kind kind) {
   }
   CountingClock clock;
   bench::WaitingHost host;
-  session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &clock});
+  session::ProgramSession program(host, session::SmbusClockOptions(&clock));
   if (!bench::StartAsTheProgramDoes(program)) {
     state.SkipWithError("start-up failed");
     return;

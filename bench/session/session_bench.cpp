@@ -65,7 +65,7 @@ void RefreshPair(benchmark::State& state, const char* profile) {
   CountingSmbusClock smbus;
   bench::WaitingHost host;
   {
-    session::ProgramSession program(host, session::SessionOptions{os::SystemSeconds, &smbus});
+    session::ProgramSession program(host, session::SmbusClockOptions(&smbus));
     if (!bench::StartAsTheProgramDoes(program)) {
       state.SkipWithError("start-up failed");
       return;

@@ -32,8 +32,10 @@ const std::vector<Layer> kLayers = {
     {.folder = "hw", .mayInclude = {"abi", "os"}},
     {.folder = "battery", .mayInclude = {"hw", "os", "abi"}},
     {.folder = "interp", .mayInclude = {"os"}},
+    // The machine the program runs on: the kernel's files, read into battery records.
+    {.folder = "host", .mayInclude = {"interp", "os", "abi"}},
     {.folder = "session",
-     .mayInclude = {"interp", "battery", "hw", "os", "abi", "resources", "powerwiz"}},
+     .mayInclude = {"interp", "host", "battery", "hw", "os", "abi", "resources", "powerwiz"}},
     {.folder = "gui", .mayInclude = {"os"}, .qt = true},
     // Windows read their dialog templates, data over gui/ types, from resources/.
     {.folder = "monitor", .mayInclude = {"gui", "interp", "os", "resources"}, .qt = true},

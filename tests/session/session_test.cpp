@@ -590,7 +590,7 @@ TEST_F(SessionTest, RemovedBatteryIsResetAndReinsertedOneHasItsNamesReadAgain) {
 TEST_F(SessionTest, HungSmbusControllerCostsOneBoundedWaitPerRefresh) {
   // The second layout with its busy byte; the pauses go to a clock that only adds them up.
   fake::FakeSmbusClock clock;
-  StartFully("alt-kl", session::SessionOptions{os::SystemSeconds, &clock});
+  StartFully("alt-kl", session::SmbusClockOptions(&clock));
   RefreshOnce();
   auto slept = [&] {
     std::chrono::microseconds total{};
@@ -734,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ConcurrentUse, ::testing::Values("i2c", "mail
 
 TEST_F(SessionTest, StopWorkerDuringARefreshWaitsForItToEnd) {
   GateClock gate;
-  StartFully("window-wmi", session::SessionOptions{os::SystemSeconds, &gate});
+  StartFully("window-wmi", session::SmbusClockOptions(&gate));
   gate.Arm();
   session_->RequestRefresh();
   ASSERT_TRUE(gate.WaitEntered());  // the worker is inside an EC SMBus transaction

@@ -5,6 +5,7 @@
 //
 //   window_screenshots <folder>
 #include "tests/support/scoped_folders.h"
+#include "tests/support/sysfs_fixture.h"
 #include "vnb/com/hotkey_device.h"
 #include "vnb/machine/ec_map.h"
 #include "vnb/machine/machine.h"
@@ -160,5 +161,20 @@ int main(int argc, char** argv) {
   }
   machine.reset();
   vnb::Segment::Remove("/" + machineName);
+
+  // The computer the program runs on, over a fixture tree of a notebook with two batteries.
+  {
+    testing_support::SysfsFixture sysfs;
+    sysfs.TwoBatteryNotebook();
+    session::SessionOptions options;
+    options.machine.kind = session::MachineKind::kHost;
+    auto window = std::make_unique<app::CPackwatchDlg>(options);
+    if (!window->OnInitDialog()) return 1;
+    window->show();
+    window->OnToggleBatteryCount();
+    QTest::qWait(1200);
+    Save(*window, "main-window-host.png");
+    window->OnDestroy();
+  }
   return 0;
 }
