@@ -221,7 +221,7 @@ void COScopeCtrl::resizeEvent(QResizeEvent* event) {
   if (gridImage_.isNull()) return;
   // A new size needs new images; the old history does not fit them.
   gridImage_ = QImage();
-  plotImage_ = QImage();
+  plot_.Clear();
   if (clientWidth_ > 0 && clientHeight_ > 0) InvalidateCtrl(true);
 }
 
@@ -293,12 +293,9 @@ void COScopeCtrl::InvalidateCtrl(bool erasePlot) {
     DrawLegend(painter);
   }
 
-  if (plotImage_.isNull()) {
-    plotImage_ = QImage(kPlotImageWidth, clientHeight_, QImage::Format_RGB32);
-    plotImage_.fill(Qt::black);
-  }
+  if (plot_.isNull()) plot_.Create(clientHeight_);
   UnrollRing();
-  if (erasePlot) FillImage(plotImage_, 0, 0, clientWidth_, clientHeight_, backColor_.rgb());
+  if (erasePlot) plot_.Fill(0, 0, clientWidth_, clientHeight_, backColor_.rgb());
   update();
 }
 
@@ -423,15 +420,15 @@ void COScopeCtrl::AppendPoints(const double* values) {
 }
 
 void COScopeCtrl::DrawPoint() {
-  if (plotImage_.isNull()) return;
+  if (plot_.isNull()) return;
   const int s = shiftPixels_;
   const int left = plotRect_.left;
   const int top = plotRect_.top;
   const int bottom = plotRect_.bottom;
   const QRgb back = backColor_.rgb();
 
-  ScrollPlot(s);
-  PlotFill(left, top, left + s, bottom + 1, back);
+  plot_.Scroll(s);
+  plot_.Fill(left, top, left + s, bottom + 1, back);
 
   for (int i = 0; i < kScopeLineCount; ++i) {
     ScopeLine& line = lines_[i];
@@ -457,98 +454,22 @@ void COScopeCtrl::DrawPoint() {
     } else {
       curY += dy > 0 ? -1 : 1;
     }
-    PlotLine(prevX, prevY, curX, curY, line.color.rgb());
+    plot_.Line(prevX, prevY, curX, curY, line.color.rgb());
 
     // Whatever the segment drew outside the plot rows is wiped again, across the whole segment.
     const int clearLeft = std::min(prevX, curX);
     const int clearRight = std::max(prevX, curX) + 1;
-    if (prevY <= top || curY <= top) PlotFill(clearLeft, clientRect_.top, clearRight, top, back);
+    if (prevY <= top || curY <= top) plot_.Fill(clearLeft, clientRect_.top, clearRight, top, back);
     if (prevY > bottom || curY > bottom) {
-      PlotFill(clearLeft, bottom + 1, clearRight, clientRect_.bottom + 1, back);
+      plot_.Fill(clearLeft, bottom + 1, clearRight, clientRect_.bottom + 1, back);
     }
     line.previousValue = line.value;
   }
 }
 
-// The plot image as a ring: scrolling the plot rows right by s pixels only turns the ring, and
-// the s columns that fall off the right end come back at the left, where they are refilled.
-// Rows outside the plot, and the columns left of the plot, never scroll.
-int COScopeCtrl::PhysicalColumn(int x, int y) const {
-  if (y < ringTop_ || y > ringBottom_ || x < ringLeft_) return x;
-  const int width = kPlotImageWidth - ringLeft_;
-  return ringLeft_ + (x - ringLeft_ + ringTurn_) % width;
-}
+QImage COScopeCtrl::PlotImage() const { return plot_.Unrolled(); }
 
-void COScopeCtrl::PlotPixel(int x, int y, QRgb color) {
-  if (x < 0 || y < 0 || x >= kPlotImageWidth || y >= plotImage_.height()) return;
-  reinterpret_cast<QRgb*>(plotImage_.scanLine(y))[PhysicalColumn(x, y)] = color;
-}
-
-void COScopeCtrl::PlotFill(int left, int top, int right, int bottom, QRgb color) {
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, kPlotImageWidth);
-  bottom = std::min(bottom, plotImage_.height());
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(plotImage_.scanLine(y));
-    for (int x = left; x < right; ++x) row[PhysicalColumn(x, y)] = color;
-  }
-}
-
-void COScopeCtrl::PlotLine(int x0, int y0, int x1, int y1, QRgb color) {
-  // Bresenham from (x0, y0) towards (x1, y1); the end point itself is not set.
-  const int dx = std::abs(x1 - x0);
-  const int dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1;
-  const int sy = y0 < y1 ? 1 : -1;
-  int error = dx + dy;
-  int x = x0;
-  int y = y0;
-  while (x != x1 || y != y1) {
-    PlotPixel(x, y, color);
-    const int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += sy;
-    }
-  }
-}
-
-void COScopeCtrl::ScrollPlot(int shift) {
-  const int width = kPlotImageWidth - ringLeft_;
-  if (shift <= 0 || width <= 0 || ringTop_ > ringBottom_) return;
-  ringTurn_ = ((ringTurn_ - shift) % width + width) % width;
-}
-
-void COScopeCtrl::UnrollRing() {
-  if (!plotImage_.isNull() && ringTurn_ != 0) {
-    const int width = kPlotImageWidth - ringLeft_;
-    for (int y = std::max(ringTop_, 0); y <= std::min(ringBottom_, plotImage_.height() - 1); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(plotImage_.scanLine(y)) + ringLeft_;
-      std::rotate(row, row + ringTurn_, row + width);
-    }
-  }
-  ringTurn_ = 0;
-  ringLeft_ = std::clamp(plotRect_.left, 0, kPlotImageWidth);
-  ringTop_ = plotRect_.top;
-  ringBottom_ = plotRect_.bottom;
-}
-
-QImage COScopeCtrl::PlotImage() const {
-  if (plotImage_.isNull()) return {};
-  QImage copy = plotImage_.copy();
-  if (ringTurn_ == 0) return copy;
-  const int width = kPlotImageWidth - ringLeft_;
-  for (int y = std::max(ringTop_, 0); y <= std::min(ringBottom_, copy.height() - 1); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(copy.scanLine(y)) + ringLeft_;
-    std::rotate(row, row + ringTurn_, row + width);
-  }
-  return copy;
-}
+void COScopeCtrl::UnrollRing() { plot_.SetBand(plotRect_.left, plotRect_.top, plotRect_.bottom); }
 
 QImage COScopeCtrl::ComposeClient() const {
   QImage client;
@@ -570,15 +491,15 @@ void COScopeCtrl::ComposeInto(QImage& target) const {
 }
 
 QRect COScopeCtrl::OrArea() const {
-  if (gridImage_.isNull() || plotImage_.isNull()) return {};
+  if (gridImage_.isNull() || plot_.isNull()) return {};
   // Plot columns scrollOffset + x land at window column x, but only inside the plot rectangle:
   // outside it the OR would tint the labels and the frame with older samples. The 50 columns
   // at the right never show plot columns; columns outside the plot image add nothing.
   const int shownRight = std::min({plotRect_.right + 1, clientWidth_ - kLabelColumns,
-                                   gridImage_.width(), kPlotImageWidth - scrollOffset_});
+                                   gridImage_.width(), ColumnRing::kWidth - scrollOffset_});
   const int shownLeft = std::max({plotRect_.left, 0, -scrollOffset_});
   const int top = std::max(plotRect_.top, 0);
-  const int bottom = std::min({plotRect_.bottom, gridImage_.height() - 1, plotImage_.height() - 1});
+  const int bottom = std::min({plotRect_.bottom, gridImage_.height() - 1, plot_.height() - 1});
   if (shownLeft >= shownRight || top > bottom) return {};
   return QRect(QPoint(shownLeft, top), QPoint(shownRight - 1, bottom));
 }
@@ -587,52 +508,40 @@ QRect COScopeCtrl::OrArea() const {
 void COScopeCtrl::OrPlotInto(QImage& target, const QRect& area, QPoint origin) const {
   const int first = area.left() + scrollOffset_;  // plot columns first .. last - 1
   const int last = area.right() + 1 + scrollOffset_;
-  const int ringWidth = kPlotImageWidth - ringLeft_;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y - origin.y()));
     const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
-    const auto* plot = reinterpret_cast<const QRgb*>(plotImage_.constScanLine(y));
-    const int split = y < ringTop_ || y > ringBottom_ || ringTurn_ == 0
-                          ? last
-                          : std::clamp(ringLeft_, first, last);
-    const int at = first - scrollOffset_;
-    OrRun(out + (at - origin.x()), grid + at, plot + first, split - first);
-    for (int c = split; c < last;) {
-      const int physical = ringLeft_ + (c - ringLeft_ + ringTurn_) % ringWidth;
-      const int run = std::min(last - c, kPlotImageWidth - physical);
-      const int x = c - scrollOffset_;
-      OrRun(out + (x - origin.x()), grid + x, plot + physical, run);
-      c += run;
-    }
+    plot_.ForEachRun(y, first, last, [&](int column, const QRgb* plot, int count) {
+      const int x = column - scrollOffset_;
+      OrRun(out + (x - origin.x()), grid + x, plot, count);
+    });
   }
 }
 
-void COScopeCtrl::paintEvent(QPaintEvent* /*event*/) {
+void COScopeCtrl::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect client = contentsRect();
   if (gridImage_.isNull()) {
     painter.fillRect(client, palette().color(QPalette::Window));
   } else {
-    // The grid image around the OR area, then the composed OR area: each pixel written once.
-    const QRect area = OrArea();
+    // Only what was asked for: the grid image outside the OR area, the OR area composed rectangle
+    // by rectangle (a sample asks for its new columns alone), each pixel written once.
     const QPoint at = client.topLeft();
-    if (area.isEmpty()) {
-      painter.drawImage(at, gridImage_);
-    } else {
-      const int w = gridImage_.width();
-      const int h = gridImage_.height();
-      const QRect bands[4] = {
-          QRect(0, 0, w, area.top()), QRect(0, area.bottom() + 1, w, h - area.bottom() - 1),
-          QRect(0, area.top(), area.left(), area.height()),
-          QRect(area.right() + 1, area.top(), w - area.right() - 1, area.height())};
-      for (const QRect& band : bands) {
-        if (!band.isEmpty()) painter.drawImage(at + band.topLeft(), gridImage_, band);
+    const QRegion dirty = event->region().translated(-at) & QRect(QPoint(0, 0), gridImage_.size());
+    const QRect area = OrArea();
+    const QRegion composed = area.isEmpty() ? QRegion() : dirty & area;
+    for (const QRect& part : dirty - composed) {
+      painter.drawImage(at + part.topLeft(), gridImage_, part);
+    }
+    for (const QRect& part : composed) {
+      if (composed_.width() < part.width() || composed_.height() < part.height()) {
+        composed_ = QImage(area.size(), QImage::Format_RGB32);
       }
-      if (composed_.size() != area.size()) composed_ = QImage(area.size(), QImage::Format_RGB32);
-      OrPlotInto(composed_, area, area.topLeft());
-      painter.drawImage(at + area.topLeft(), composed_);
+      OrPlotInto(composed_, part, part.topLeft());
+      painter.drawImage(at + part.topLeft(), composed_, QRect(QPoint(0, 0), part.size()));
     }
   }
+  if (client.contains(event->rect())) return;
   // The window's own edge: a 1-pixel static edge around a 2-pixel sunken client edge.
   const auto ring = [&painter](QRect r, const QColor& upper, const QColor& lower) {
     painter.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), upper);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "monitor/chart_snapshot.h"
+#include "monitor/column_ring.h"
 
 #include <QColor>
 #include <QFont>
@@ -21,7 +22,6 @@ class QDateTime;
 namespace monitor {
 
 inline constexpr int kScopeLineCount = 4;
-inline constexpr int kPlotImageWidth = 1000;
 
 // A rectangle as the chart computes it: right and bottom are coordinates, not sizes.
 struct ScopeRect {
@@ -133,12 +133,7 @@ class COScopeCtrl : public QWidget {
   bool LineSwitch(int index) const;
   bool LabelSwitch(int index) const;
 
-  // Plot image access through the column ring (see oscope_ctrl.cpp).
-  int PhysicalColumn(int x, int y) const;
-  void PlotPixel(int x, int y, QRgb color);
-  void PlotFill(int left, int top, int right, int bottom, QRgb color);
-  void PlotLine(int x0, int y0, int x1, int y1, QRgb color);
-  void ScrollPlot(int shift);
+  // The ring in plain column order, its scrolling band set to the plot rows.
   void UnrollRing();
   QRect OrArea() const;
   void OrPlotInto(QImage& target, const QRect& area, QPoint origin) const;
@@ -167,13 +162,8 @@ class COScopeCtrl : public QWidget {
   std::array<const bool*, kScopeLineCount> axisFlags_{};
   int scrollOffset_ = 0;
   QImage gridImage_;
-  QImage plotImage_;
-  // The plot rows of columns ringLeft_..999 form a ring: column x is stored at
-  // ringLeft_ + (x - ringLeft_ + ringTurn_) mod (1000 - ringLeft_).
-  int ringLeft_ = 0;
-  int ringTurn_ = 0;
-  int ringTop_ = 0;
-  int ringBottom_ = -1;
+  // The plot image; its plot rows scroll as a ring of columns.
+  ColumnRing plot_;
   mutable QImage composed_;
 };
 
