@@ -2,7 +2,15 @@
 // rendered offscreen into an image) against a Qt Charts view of the same size doing the same job
 // (four line series as wide as the visible plot, one point appended to each and the oldest
 // removed, then rendered). Both run in one process; the last line gives the ratio.
+//
+// BM_MonitorWindowSample: one sampling tick of the monitor window shown on the offscreen platform
+// (the tick's handler, then the paint pass it asks for: the run time and the chart's new
+// columns), the user-interface thread's whole cost of a sample. Under callgrind
+// (--benchmark_filter=MonitorWindow --benchmark_min_time=0.05) its instruction counts are
+// repeatable where timings on a shared machine are not.
+#include "interp/battery_record.h"
 #include "monitor/monitor_chart_setup.h"
+#include "monitor/monitor_window.h"
 #include "monitor/oscope_ctrl.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +22,7 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -102,7 +111,37 @@ void BM_QtChartsSample(benchmark::State& state) {
   }
 }
 
+void BM_MonitorWindowSample(benchmark::State& state) {
+  interp::BatteryRecord battery1(1);
+  interp::BatteryRecord battery2(2);
+  std::uint32_t throttleStatus = 0;
+  monitor::CMonitor window;
+  window.SetBatteries(&battery1, &battery2);
+  window.SetThrottleStatus(&throttleStatus);
+  window.show();
+  window.OnStartStop();
+  long i = 0;
+  double values[4];
+  const auto sample = [&] {
+    Sample(i++, values);
+    interp::BatteryInfo info(1);
+    info.present = true;
+    info.temperature = static_cast<float>(values[0]);
+    info.voltage = static_cast<std::uint16_t>(values[1]);
+    info.current = static_cast<std::int16_t>(values[2]);
+    battery1.Publish(info);
+    throttleStatus = values[3] > 10.0 ? 0x40u : 0u;
+    window.OnTimer();
+    QCoreApplication::sendPostedEvents();
+  };
+  QCoreApplication::processEvents();
+  for (int k = 0; k < 500; ++k) sample();  // a full history first
+  for (auto _ : state) sample();
+  window.OnStartStop();
+}
+
 BENCHMARK(BM_ScopeCtrlSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorWindowSample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtChartsSample)->Unit(benchmark::kMicrosecond);
 
 // Prints the runs as usual and keeps each one's CPU time per iteration for the ratio.
