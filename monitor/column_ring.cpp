@@ -42,7 +42,15 @@ void ColumnRing::Fill(int left, int top, int right, int bottom, QRgb color) {
   bottom = std::min(bottom, image_.height());
   for (int y = top; y < bottom; ++y) {
     auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    for (int x = left; x < right; ++x) row[PhysicalColumn(x, y)] = color;
+    // At most three stored runs: left of the band, then up to the ring's end and from its start.
+    for (int x = left; x < right;) {
+      const int stored = PhysicalColumn(x, y);
+      const int end = !Turned(y)  ? right
+                      : x < left_ ? std::min(right, left_)
+                                  : std::min(right, x + kWidth - stored);
+      std::fill(row + stored, row + stored + (end - x), color);
+      x = end;
+    }
   }
 }
 

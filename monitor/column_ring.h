@@ -37,6 +37,11 @@ class ColumnRing {
   // Bresenham from (x0, y0) towards (x1, y1); the end point itself is not set.
   void Line(int x0, int y0, int x1, int y1, QRgb color);
 
+  // Where logical column x of row y is stored, and a stored row: for the rows of the band the
+  // stored column of x is the same in every row.
+  int StoredColumn(int x, int y) const { return PhysicalColumn(x, y); }
+  const QRgb* Row(int y) const { return reinterpret_cast<const QRgb*>(image_.constScanLine(y)); }
+
   // The image in logical column order (the ring unrolled into a copy); null before Create.
   QImage Unrolled() const;
 
@@ -61,7 +66,7 @@ class ColumnRing {
 
 template <typename Run>
 void ColumnRing::ForEachRun(int y, int first, int last, Run&& run) const {
-  const auto* row = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+  const QRgb* row = Row(y);
   // Columns left of the band, and rows outside it, are stored in place.
   const int split = Turned(y) ? std::clamp(left_, first, last) : last;
   if (split > first) run(first, row + first, split - first);

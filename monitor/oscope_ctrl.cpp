@@ -198,6 +198,7 @@ void COScopeCtrl::SetAxisFlags(const std::array<const bool*, kScopeLineCount>& f
 
 void COScopeCtrl::SetScrollOffset(int offset) {
   scrollOffset_ = offset;
+  shownValid_ = false;
   update();
 }
 
@@ -218,6 +219,7 @@ void COScopeCtrl::resizeEvent(QResizeEvent* event) {
   const QSize client = contentsRect().size();
   if (client.width() == clientWidth_ && client.height() == clientHeight_) return;
   OnSize(client.width(), client.height());
+  shownValid_ = false;
   if (gridImage_.isNull()) return;
   // A new size needs new images; the old history does not fit them.
   gridImage_ = QImage();
@@ -237,6 +239,8 @@ void COScopeCtrl::OnSize(int width, int height) {
 }
 
 void COScopeCtrl::InvalidateCtrl(bool erasePlot) {
+  shownValid_ = false;
+  seams_.shift = -1;
   if (clientWidth_ <= 0 || clientHeight_ <= 0) return;
   if (gridImage_.isNull()) {
     gridImage_ = QImage(clientWidth_, clientHeight_, QImage::Format_RGB32);
@@ -408,10 +412,91 @@ void COScopeCtrl::DrawLegend(QPainter& painter) {
 void COScopeCtrl::AppendPoints(std::span<const double, kScopeLineCount> values) {
   for (int i = 0; i < kScopeLineCount; ++i) lines_[i].value = values[i];
   DrawPoint();
+  if (!created_) return;
   // Only the plot's pixels changed.
-  if (created_) {
-    const QRect area = OrArea();
-    update(area.isEmpty() ? rect() : area.translated(contentsRect().topLeft()));
+  const QRect area = OrArea();
+  if (area.isEmpty()) {
+    update();
+    return;
+  }
+  ShiftShown();
+  update(area.translated(contentsRect().topLeft()));
+}
+
+// After a sample, window column x of the OR area shows grid(x) OR plot(x + scrollOffset), and
+// the plot's columns from its left edge + s + 1 on hold what they held s columns to the left. So
+// from there on the shown pixels move right by s like the plot, except where the grid under them
+// differs from the grid they came from (the seams: the grid's dotted rows and columns, the
+// frame's inner line); the columns before are composed again, as are the seams.
+void COScopeCtrl::ShiftShown() {
+  const QRect area = OrArea();
+  if (!shownValid_ || area != shownArea_ || !isVisible()) {
+    // Composed whole at the next paint.
+    shownValid_ = false;
+    return;
+  }
+  const int s = shiftPixels_;
+  const int ringLeft = std::clamp(plotRect_.left, 0, ColumnRing::kWidth);
+  const int from =
+      std::min(area.right() + 1, std::max(area.left() + s, ringLeft - scrollOffset_ + s + 1));
+  if (seams_.area != area || seams_.from != from || seams_.shift != s) FindSeams(area, from, s);
+  const QPoint origin = area.topLeft();
+  // Rows of the shown image, of the grid image from the OR area's top.
+  auto* shown = reinterpret_cast<QRgb*>(shown_.bits());
+  const qsizetype shownStride = shown_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(area.top()));
+  const qsizetype gridStride = gridImage_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  if (from <= area.right()) {
+    const auto count = static_cast<size_t>(area.right() + 1 - from);
+    for (int y = 0; y < area.height(); ++y) {
+      QRgb* row = shown + y * shownStride;
+      std::memmove(row + (from - area.left()), row + (from - s - area.left()),
+                   count * sizeof(QRgb));
+    }
+  }
+  // Every row of the OR area lies within the ring's rows, so a column's plot pixels are stored in
+  // one column for all of them: composed column by column.
+  const auto compose = [&](int x) {
+    const int stored = plot_.StoredColumn(x + scrollOffset_, area.top());
+    for (int y = 0; y < area.height(); ++y) {
+      shown[y * shownStride + (x - area.left())] =
+          grid[y * gridStride + x] | plot_.Row(area.top() + y)[stored];
+    }
+  };
+  for (int x = area.left(); x < from; ++x) compose(x);
+  for (const int x : seams_.columns) compose(x);
+  for (const int y : seams_.rows) {
+    OrPlotInto(shown_, QRect(from, y, area.right() + 1 - from, 1), origin);
+  }
+}
+
+void COScopeCtrl::FindSeams(const QRect& area, int from, int shift) {
+  seams_.area = area;
+  seams_.from = from;
+  seams_.shift = shift;
+  seams_.rows.clear();
+  seams_.columns.clear();
+  if (from > area.right()) return;
+  // A row where the grid differs in more than a quarter of its columns (a dotted grid row) is
+  // composed whole; the other seam pixels (the dotted grid columns, the frame's inner line) by
+  // their columns.
+  const int rowLimit = std::max(8, area.width() / 4);
+  std::vector<char> columns(static_cast<size_t>(area.width()), 0);
+  std::vector<int> found;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
+    found.clear();
+    for (int x = from; x <= area.right(); ++x) {
+      if (grid[x] != grid[x - shift]) found.push_back(x);
+    }
+    if (static_cast<int>(found.size()) > rowLimit) {
+      seams_.rows.push_back(y);
+    } else {
+      for (const int x : found) columns[static_cast<size_t>(x - area.left())] = 1;
+    }
+  }
+  for (int x = area.left(); x <= area.right(); ++x) {
+    if (columns[static_cast<size_t>(x - area.left())] != 0) seams_.columns.push_back(x);
   }
 }
 
@@ -524,8 +609,8 @@ void COScopeCtrl::paintEvent(QPaintEvent* event) {
   if (gridImage_.isNull()) {
     painter.fillRect(client, palette().color(QPalette::Window));
   } else {
-    // Only what was asked for: the grid image outside the OR area, the OR area composed rectangle
-    // by rectangle (a sample asks for its new columns alone), each pixel written once.
+    // Only what was asked for: the grid image outside the OR area, the OR area as kept composed
+    // (ShiftShown), each pixel written once.
     const QPoint at = client.topLeft();
     const QRegion dirty = event->region().translated(-at) & QRect(QPoint(0, 0), gridImage_.size());
     const QRect area = OrArea();
@@ -533,12 +618,14 @@ void COScopeCtrl::paintEvent(QPaintEvent* event) {
     for (const QRect& part : dirty - composed) {
       painter.drawImage(at + part.topLeft(), gridImage_, part);
     }
+    if (!composed.isEmpty() && (!shownValid_ || shownArea_ != area)) {
+      if (shown_.size() != area.size()) shown_ = QImage(area.size(), QImage::Format_RGB32);
+      OrPlotInto(shown_, area, area.topLeft());
+      shownArea_ = area;
+      shownValid_ = true;
+    }
     for (const QRect& part : composed) {
-      if (composed_.width() < part.width() || composed_.height() < part.height()) {
-        composed_ = QImage(area.size(), QImage::Format_RGB32);
-      }
-      OrPlotInto(composed_, part, part.topLeft());
-      painter.drawImage(at + part.topLeft(), composed_, QRect(QPoint(0, 0), part.size()));
+      painter.drawImage(at + part.topLeft(), shown_, part.translated(-area.topLeft()));
     }
   }
   if (client.contains(event->rect())) return;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 class QDateTime;
 
@@ -137,6 +138,9 @@ class COScopeCtrl : public QWidget {
   void UnrollRing();
   QRect OrArea() const;
   void OrPlotInto(QImage& target, const QRect& area, QPoint origin) const;
+  // The OR area as shown moves with the plot after a sample instead of being composed again.
+  void ShiftShown();
+  void FindSeams(const QRect& area, int from, int shift);
 
   int shiftPixels_ = 2;
   int yDecimals_ = 1;
@@ -164,7 +168,21 @@ class COScopeCtrl : public QWidget {
   QImage gridImage_;
   // The plot image; its plot rows scroll as a ring of columns.
   ColumnRing plot_;
-  mutable QImage composed_;
+  // The OR area as the window shows it (grid OR plot), kept from paint to paint: a sample moves
+  // its columns along with the plot and composes only the new columns and the seams.
+  QImage shown_;
+  QRect shownArea_;
+  bool shownValid_ = false;
+  // Where moving the shown pixels by `shift` from column `from` on would also move the grid:
+  // rows composed whole, and columns composed in every row.
+  struct Seams {
+    QRect area;
+    int from = 0;
+    int shift = -1;
+    std::vector<int> rows;
+    std::vector<int> columns;
+  };
+  Seams seams_;
 };
 
 }  // namespace monitor
