@@ -41,6 +41,8 @@ class ColumnRing {
   // stored column of x is the same in every row.
   int StoredColumn(int x, int y) const { return PhysicalColumn(x, y); }
   const QRgb* Row(int y) const { return reinterpret_cast<const QRgb*>(image_.constScanLine(y)); }
+  // Pixels from one stored row to the next.
+  qsizetype Stride() const { return image_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb)); }
 
   // The image in logical column order (the ring unrolled into a copy); null before Create.
   QImage Unrolled() const;

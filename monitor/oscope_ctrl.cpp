@@ -455,16 +455,23 @@ void COScopeCtrl::ShiftShown() {
     }
   }
   // Every row of the OR area lies within the ring's rows, so a column's plot pixels are stored in
-  // one column for all of them: composed column by column.
-  const auto compose = [&](int x) {
+  // one column for all of them.
+  const QRgb* plot = plot_.Row(area.top());
+  const qsizetype plotStride = plot_.Stride();
+  const auto compose = [&](int x, const int* rows, size_t count) {
     const int stored = plot_.StoredColumn(x + scrollOffset_, area.top());
-    for (int y = 0; y < area.height(); ++y) {
-      shown[y * shownStride + (x - area.left())] =
-          grid[y * gridStride + x] | plot_.Row(area.top() + y)[stored];
+    const int at = x - area.left();
+    for (size_t i = 0; i < count; ++i) {
+      const int y = rows[i];
+      shown[y * shownStride + at] = grid[y * gridStride + x] | plot[y * plotStride + stored];
     }
   };
-  for (int x = area.left(); x < from; ++x) compose(x);
-  for (const int x : seams_.columns) compose(x);
+  for (int x = area.left(); x < from; ++x) compose(x, seams_.allRows.data(), seams_.allRows.size());
+  for (size_t k = 0; k < seams_.columns.size(); ++k) {
+    const size_t first = seams_.columnStarts[k];
+    compose(seams_.columns[k], seams_.columnRows.data() + first,
+            seams_.columnStarts[k + 1] - first);
+  }
   for (const int y : seams_.rows) {
     OrPlotInto(shown_, QRect(from, y, area.right() + 1 - from, 1), origin);
   }
@@ -476,12 +483,16 @@ void COScopeCtrl::FindSeams(const QRect& area, int from, int shift) {
   seams_.shift = shift;
   seams_.rows.clear();
   seams_.columns.clear();
+  seams_.columnStarts.assign(1, 0);
+  seams_.columnRows.clear();
+  seams_.allRows.resize(static_cast<size_t>(area.height()));
+  for (int y = 0; y < area.height(); ++y) seams_.allRows[static_cast<size_t>(y)] = y;
   if (from > area.right()) return;
   // A row where the grid differs in more than a quarter of its columns (a dotted grid row) is
-  // composed whole; the other seam pixels (the dotted grid columns, the frame's inner line) by
-  // their columns.
+  // composed whole; the other seam pixels (the dotted grid columns, the frame's inner line) one
+  // by one, column by column.
   const int rowLimit = std::max(8, area.width() / 4);
-  std::vector<char> columns(static_cast<size_t>(area.width()), 0);
+  std::vector<std::vector<int>> byColumn(static_cast<size_t>(area.width()));
   std::vector<int> found;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
@@ -492,11 +503,16 @@ void COScopeCtrl::FindSeams(const QRect& area, int from, int shift) {
     if (static_cast<int>(found.size()) > rowLimit) {
       seams_.rows.push_back(y);
     } else {
-      for (const int x : found) columns[static_cast<size_t>(x - area.left())] = 1;
+      for (const int x : found)
+        byColumn[static_cast<size_t>(x - area.left())].push_back(y - area.top());
     }
   }
   for (int x = area.left(); x <= area.right(); ++x) {
-    if (columns[static_cast<size_t>(x - area.left())] != 0) seams_.columns.push_back(x);
+    const std::vector<int>& rows = byColumn[static_cast<size_t>(x - area.left())];
+    if (rows.empty()) continue;
+    seams_.columns.push_back(x);
+    seams_.columnRows.insert(seams_.columnRows.end(), rows.begin(), rows.end());
+    seams_.columnStarts.push_back(seams_.columnRows.size());
   }
 }
 

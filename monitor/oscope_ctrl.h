@@ -174,13 +174,17 @@ class COScopeCtrl : public QWidget {
   QRect shownArea_;
   bool shownValid_ = false;
   // Where moving the shown pixels by `shift` from column `from` on would also move the grid:
-  // rows composed whole, and columns composed in every row.
+  // rows composed whole (window rows), and the other seam pixels by column: columns[k] has the
+  // OR area's rows columnRows[columnStarts[k]] up to columnRows[columnStarts[k + 1]].
   struct Seams {
     QRect area;
     int from = 0;
     int shift = -1;
     std::vector<int> rows;
     std::vector<int> columns;
+    std::vector<size_t> columnStarts;
+    std::vector<int> columnRows;
+    std::vector<int> allRows;  // 0 .. the OR area's height - 1, for the new columns
   };
   Seams seams_;
 };
