@@ -40,16 +40,32 @@ void ColumnRing::Fill(int left, int top, int right, int bottom, QRgb color) {
   top = std::max(top, 0);
   right = std::min(right, kWidth);
   bottom = std::min(bottom, image_.height());
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    // At most three stored runs: left of the band, then up to the ring's end and from its start.
+  if (left >= right) return;
+  // Rows above, within and below the band: within each, every row stores the columns alike, in at
+  // most three runs (left of the band, then up to the ring's end and from its start).
+  const int aboveEnd = std::min(bottom, std::max(top, top_));
+  const int bandEnd = std::min(bottom, std::max(aboveEnd, bottom_ + 1));
+  const int parts[3][2] = {{top, aboveEnd}, {aboveEnd, bandEnd}, {bandEnd, bottom}};
+  for (const auto& [first, last] : parts) {
+    if (first >= last) continue;
+    const bool turned = Turned(first);
+    struct Run {
+      int stored, count;
+    } runs[3];
+    int runCount = 0;
     for (int x = left; x < right;) {
-      const int stored = PhysicalColumn(x, y);
-      const int end = !Turned(y)  ? right
+      const int stored = PhysicalColumn(x, first);
+      const int end = !turned     ? right
                       : x < left_ ? std::min(right, left_)
                                   : std::min(right, x + kWidth - stored);
-      std::fill(row + stored, row + stored + (end - x), color);
+      runs[runCount++] = {stored, end - x};
       x = end;
+    }
+    for (int y = first; y < last; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+      for (int r = 0; r < runCount; ++r) {
+        std::fill(row + runs[r].stored, row + runs[r].stored + runs[r].count, color);
+      }
     }
   }
 }
