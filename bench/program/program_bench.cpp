@@ -146,14 +146,19 @@ class LedgerApplication final : public QApplication {
     const double start = ThreadCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
     const bool result = Nested(receiver, event);
-    seconds[kind] += ThreadCpuSeconds() - start;
+    const double cpu = ThreadCpuSeconds() - start;
+    seconds[kind] += cpu;
     const double wall = SecondsSince(wallStart);
     ++events;
     for (size_t i = 0; i < std::size(kBounds); ++i) eventsOver[i] += wall > kBounds[i] ? 1 : 0;
     if (wall > longestEventSeconds) {
       // Described only now, outside the measured time.
       longestEventSeconds = wall;
-      longestEvent = Describe(target, type);
+      // CPU time far below the wall time means the thread waited (a lock, or the scheduler).
+      char spent[64];
+      std::snprintf(spent, sizeof spent, " (%.2f ms, of it %.2f ms CPU)", wall * 1000.0,
+                    cpu * 1000.0);
+      longestEvent = Describe(target, type) + spent;
       if (heaviest_.seconds > 0.0) {
         char share[48];
         std::snprintf(share, sizeof share, "; of it %.2f ms ", heaviest_.seconds * 1000.0);
