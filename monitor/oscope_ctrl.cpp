@@ -446,21 +446,16 @@ void COScopeCtrl::ShiftShown() {
   const qsizetype shownStride = shown_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
   const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(area.top()));
   const qsizetype gridStride = gridImage_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
-  if (from <= area.right()) {
-    const auto count = static_cast<size_t>(area.right() + 1 - from);
-    for (int y = 0; y < area.height(); ++y) {
-      QRgb* row = shown + y * shownStride;
-      std::memmove(row + (from - area.left()), row + (from - s - area.left()),
-                   count * sizeof(QRgb));
-    }
-  }
+  // The shown columns from shownBase_ on turn like the plot's ring: no pixel moves.
+  const int width = area.right() + 1 - shownBase_;
+  if (width > 0) shownTurn_ = ((shownTurn_ - s) % width + width) % width;
   // Every row of the OR area lies within the ring's rows, so a column's plot pixels are stored in
   // one column for all of them.
   const QRgb* plot = plot_.Row(area.top());
   const qsizetype plotStride = plot_.Stride();
   const auto compose = [&](int x, const int* rows, size_t count) {
     const int stored = plot_.StoredColumn(x + scrollOffset_, area.top());
-    const int at = x - area.left();
+    const int at = ShownColumn(x);
     for (size_t i = 0; i < count; ++i) {
       const int y = rows[i];
       shown[y * shownStride + at] = grid[y * gridStride + x] | plot[y * plotStride + stored];
@@ -473,7 +468,27 @@ void COScopeCtrl::ShiftShown() {
             seams_.columnStarts[k + 1] - first);
   }
   for (const int y : seams_.rows) {
-    OrPlotInto(shown_, QRect(from, y, area.right() + 1 - from, 1), origin);
+    ForEachShownRun(from, area.right() + 1, [&](int x, int column, int count) {
+      OrPlotInto(shown_, QRect(x, y, count, 1), QPoint(x - column, origin.y()));
+    });
+  }
+}
+
+int COScopeCtrl::ShownColumn(int x) const {
+  const int left = shownArea_.left();
+  if (x < shownBase_) return x - left;
+  return shownBase_ - left + (x - shownBase_ + shownTurn_) % (shownArea_.right() + 1 - shownBase_);
+}
+
+template <typename Run>
+void COScopeCtrl::ForEachShownRun(int first, int last, Run&& run) const {
+  const int end = shownArea_.right() + 1;
+  for (int x = first; x < last;) {
+    const int column = ShownColumn(x);
+    const int count = x < shownBase_ ? std::min(last, shownBase_) - x
+                                     : std::min(last - x, end - shownArea_.left() - column);
+    run(x, column, count);
+    x += count;
   }
 }
 
@@ -638,10 +653,17 @@ void COScopeCtrl::paintEvent(QPaintEvent* event) {
       if (shown_.size() != area.size()) shown_ = QImage(area.size(), QImage::Format_RGB32);
       OrPlotInto(shown_, area, area.topLeft());
       shownArea_ = area;
+      // Columns showing plot columns left of the ring never move.
+      shownBase_ = std::clamp(std::clamp(plotRect_.left, 0, ColumnRing::kWidth) - scrollOffset_,
+                              area.left(), area.right() + 1);
+      shownTurn_ = 0;
       shownValid_ = true;
     }
     for (const QRect& part : composed) {
-      painter.drawImage(at + part.topLeft(), shown_, part.translated(-area.topLeft()));
+      ForEachShownRun(part.left(), part.right() + 1, [&](int x, int column, int count) {
+        painter.drawImage(at + QPoint(x, part.top()), shown_,
+                          QRect(column, part.top() - area.top(), count, part.height()));
+      });
     }
   }
   if (client.contains(event->rect())) return;

@@ -140,6 +140,10 @@ class COScopeCtrl : public QWidget {
   void OrPlotInto(QImage& target, const QRect& area, QPoint origin) const;
   // The OR area as shown moves with the plot after a sample instead of being composed again.
   void ShiftShown();
+  // The shown image's column of window column x of the OR area, and its stored runs.
+  int ShownColumn(int x) const;
+  template <typename Run>
+  void ForEachShownRun(int first, int last, Run&& run) const;
   void FindSeams(const QRect& area, int from, int shift);
 
   int shiftPixels_ = 2;
@@ -173,6 +177,10 @@ class COScopeCtrl : public QWidget {
   QImage shown_;
   QRect shownArea_;
   bool shownValid_ = false;
+  // Window columns shownBase_ .. the area's right edge form a ring like the plot's: column x is
+  // stored at shownBase_ + (x - shownBase_ + shownTurn_) mod their count (less the area's left).
+  int shownBase_ = 0;
+  int shownTurn_ = 0;
   // Where moving the shown pixels by `shift` from column `from` on would also move the grid:
   // rows composed whole (window rows), and the other seam pixels by column: columns[k] has the
   // OR area's rows columnRows[columnStarts[k]] up to columnRows[columnStarts[k + 1]].
