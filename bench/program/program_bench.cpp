@@ -14,7 +14,8 @@
 // - longest_event_ms: the longest wall time spent on one event, waits for the EC included; the
 //   label names it (event type and receiver, and the nested event that took most of it: the
 //   widget painted, the object a timer reached). over_1ms, over_2ms and over_5ms count the
-//   events that took longer than that, of `events` in all. Target: under 5 ms in a quiet run.
+//   events that took longer than that, of `events` in all, and the label tallies those over 5 ms
+//   by what they were. Target: under 5 ms in a quiet run.
 // - idle_cpu_percent: CPU time of the whole process (both threads) per wall time, in percent of
 //   one core. Target, with the monitor at 0.1 s: under 0.5 %.
 //
@@ -55,6 +56,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +130,8 @@ class LedgerApplication final : public QApplication {
   static constexpr double kBounds[] = {0.001, 0.002, 0.005};
   long eventsOver[std::size(kBounds)] = {};
   long events = 0;
+  // The events over 5 ms by what they were.
+  std::map<std::string, long> slowEvents;
 
   void Clear() {
     std::fill(std::begin(seconds), std::end(seconds), 0.0);
@@ -135,6 +139,7 @@ class LedgerApplication final : public QApplication {
     longestEvent.clear();
     std::fill(std::begin(eventsOver), std::end(eventsOver), 0L);
     events = 0;
+    slowEvents.clear();
   }
 
   bool notify(QObject* receiver, QEvent* event) override {
@@ -151,6 +156,7 @@ class LedgerApplication final : public QApplication {
     const double wall = SecondsSince(wallStart);
     ++events;
     for (size_t i = 0; i < std::size(kBounds); ++i) eventsOver[i] += wall > kBounds[i] ? 1 : 0;
+    if (wall > kBounds[std::size(kBounds) - 1]) ++slowEvents[Describe(target, type)];
     if (wall > longestEventSeconds) {
       // Described only now, outside the measured time.
       longestEventSeconds = wall;
@@ -253,7 +259,12 @@ void Measure(benchmark::State& state, int seconds) {
     state.counters["over_5ms"] = static_cast<double>(ledger->eventsOver[2]);
     state.counters["idle_cpu_percent"] = process / wall * 100.0;
     state.counters["worker_and_rest_ms_per_tick"] = (process - main) * 1000.0 / ticks;
-    state.SetLabel("longest: " + ledger->longestEvent);
+    std::string label = "longest: " + ledger->longestEvent;
+    if (!ledger->slowEvents.empty()) label += "; over 5 ms:";
+    for (const auto& [what, count] : ledger->slowEvents) {
+      label += " " + std::to_string(count) + "x " + what + ",";
+    }
+    state.SetLabel(label);
   }
 }
 
