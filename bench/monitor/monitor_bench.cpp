@@ -7,7 +7,8 @@
 // (the tick's handler, then the paint pass it asks for: the run time and the chart's new
 // columns), the user-interface thread's whole cost of a sample. Under callgrind
 // (--benchmark_filter=MonitorWindow --benchmark_min_time=0.05) its instruction counts are
-// repeatable where timings on a shared machine are not.
+// repeatable where timings on a shared machine are not. With 16 MiB touched between samples the
+// caches have lost what a sample reads, as in the running program.
 #include "interp/battery_record.h"
 #include "monitor/monitor_chart_setup.h"
 #include "monitor/monitor_window.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,12 +138,24 @@ void BM_MonitorWindowSample(benchmark::State& state) {
   };
   QCoreApplication::processEvents();
   for (int k = 0; k < 500; ++k) sample();  // a full history first
-  for (auto _ : state) sample();
+  // As in the running program, where 100 ms of other work lie between two samples: the caches
+  // lose the chart's images and the back buffer (evicted_mib of other memory touched first).
+  std::vector<char> evict(static_cast<size_t>(state.range(0)) << 20, 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t k = 0; k < evict.size(); k += 64) evict[k] = static_cast<char>(evict[k] + 1);
+    state.ResumeTiming();
+    sample();
+  }
   window.OnStartStop();
 }
 
 BENCHMARK(BM_ScopeCtrlSample)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MonitorWindowSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorWindowSample)
+    ->ArgName("evicted_mib")
+    ->Arg(0)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtChartsSample)->Unit(benchmark::kMicrosecond);
 
 // Prints the runs as usual and keeps each one's CPU time per iteration for the ratio.
