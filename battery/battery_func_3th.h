@@ -79,6 +79,9 @@ class BatteryFunc3th : public IBattery {
   // transactions read their results at once instead of waiting again, until the next refresh
   // tries afresh: a hung SMBus controller costs one bounded wait per refresh, not one per value.
   void BeginRefresh() { busyTimedOut_ = false; }
+  // The busy byte's bound ran out in this refresh: results of the EC's SMBus controller read
+  // since then are whatever its registers held, not the battery's answers.
+  bool BusyTimedOut() const { return busyTimedOut_; }
 
  private:
   const BatteryAddressRecord& Record(std::uint8_t index) const;

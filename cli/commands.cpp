@@ -4,6 +4,7 @@
 #include "app/report_file.h"
 #include "cli/cli_session.h"
 #include "cli/ec_page.h"
+#include "cli/serve_command.h"
 #include "cli/status_output.h"
 #include "interp/battery_report.h"
 #include "interp/file_text.h"
@@ -71,6 +72,7 @@ const CommandHelp kCommands[] = {
        "          (on a terminal also in colour: red, yellow, cyan)\n"
        "  diff    the bytes that differ between two dumps (text dumps, or raw dumps from 0):\n"
        "          \"ADDR: AA -> BB\", \"--\" for an address only one dump holds\n"},
+    {.name = "serve", .usage = kServeUsage, .text = kServeHelp},
     {.name = "health",
      .usage = "health FILE",
      .text =
@@ -681,6 +683,7 @@ int Run(const std::vector<std::string>& allArgs, std::ostream& out, std::ostream
     err << "packwatch-cli: " << machineError << "\n";
     return kExitUsage;
   }
+  if (command == "serve") return Serve(args, out, err, options, *machine);
   Runner runner(out, err, options, *machine);
   try {
     if (command == "status") return runner.Status(args);

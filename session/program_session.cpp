@@ -69,6 +69,26 @@ bool BridgeEnumerated() {
 
 std::wstring NameOrEmpty(const wchar_t* name) { return name != nullptr ? std::wstring(name) : L""; }
 
+constexpr std::string_view kSmbusStuckReason = "the SMBus controller stayed busy";
+
+// The values the third window fetches through the EC's SMBus controller rather than from the
+// EC's battery map; names and the serial number only when this refresh read them.
+void MarkSmbusValuesUnreadable(interp::BatteryInfo& info, bool staticInfoRead) {
+  using interp::BatteryField;
+  for (const BatteryField field :
+       {BatteryField::kAverageCurrent, BatteryField::kMaxError,
+        BatteryField::kAbsoluteStateOfCharge, BatteryField::kRunTimeToEmpty,
+        BatteryField::kCellVoltage1, BatteryField::kCellVoltage2, BatteryField::kCellVoltage3,
+        BatteryField::kCellVoltage4}) {
+    info.states.Fail(field, std::string(kSmbusStuckReason));
+  }
+  if (!staticInfoRead) return;
+  for (const BatteryField field :
+       {BatteryField::kSerialNumber, BatteryField::kDeviceName, BatteryField::kDeviceChemistry}) {
+    info.states.Fail(field, std::string(kSmbusStuckReason));
+  }
+}
+
 }  // namespace
 
 ProgramSession::ProgramSession(ISessionHost& host, SessionOptions options)
@@ -479,6 +499,13 @@ void ProgramSession::RefreshBattery(int index) {
   info.veryLowVoltage = battery->GetVeryLowVoltage(i);
   for (std::uint8_t cell = 0; cell < info.cellVoltage.size(); ++cell) {
     info.cellVoltage[cell] = battery->GetCellVoltage(i, cell);
+  }
+  // A stuck SMBus controller: the values it should have fetched from the pack are not readings.
+  if (thirdWindowBattery_ != nullptr) {
+    const bool timedOut = battery->Exclusive(
+        [this](battery::IBattery&) { return thirdWindowBattery_->BusyTimedOut(); });
+    if (timedOut) MarkSmbusValuesUnreadable(info, readingStaticInfo);
+    if (timedOut && readingStaticInfo) readStaticInfo[index] = 1;
   }
   // Values read while another process held the EC are no readings; set-points stay pending.
   if (EcBusy()) {
