@@ -18,17 +18,26 @@ struct Bit {
 
 // The documented bits of the Smart Battery status and mode words, as label values.
 constexpr Bit kStatusBits[] = {
-    {15, "over_charged_alarm"},       {14, "terminate_charge_alarm"},
-    {12, "over_temperature_alarm"},   {11, "terminate_discharge_alarm"},
-    {9, "remaining_capacity_alarm"},  {8, "remaining_time_alarm"},
-    {7, "initialized"},               {6, "discharging"},
-    {5, "fully_charged"},             {4, "fully_discharged"},
+    {15, "over_charged_alarm"},
+    {14, "terminate_charge_alarm"},
+    {12, "over_temperature_alarm"},
+    {11, "terminate_discharge_alarm"},
+    {9, "remaining_capacity_alarm"},
+    {8, "remaining_time_alarm"},
+    {7, "initialized"},
+    {6, "discharging"},
+    {5, "fully_charged"},
+    {4, "fully_discharged"},
 };
 constexpr Bit kModeBits[] = {
-    {15, "capacity_mode"},   {14, "charger_mode"},
-    {13, "alarm_mode"},      {9, "primary_battery"},
-    {8, "charge_controller_enabled"}, {7, "condition_flag"},
-    {1, "primary_battery_support"},   {0, "internal_charge_controller"},
+    {15, "capacity_mode"},
+    {14, "charger_mode"},
+    {13, "alarm_mode"},
+    {9, "primary_battery"},
+    {8, "charge_controller_enabled"},
+    {7, "condition_flag"},
+    {1, "primary_battery_support"},
+    {0, "internal_charge_controller"},
 };
 // The EC's throttle status byte.
 constexpr Bit kThrottleBits[] = {
@@ -154,6 +163,12 @@ std::size_t SeriesCells(const std::wstring& packConfig) {
   return cells;
 }
 
+std::string Hex4(std::uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+  return text;
+}
+
 const char* const kBatteryLabel[2] = {"1", "2"};
 
 // Every battery's value of one field, each only when its reading is ok.
@@ -233,9 +248,8 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
       const std::string device = text(BatteryField::kDeviceName, i->deviceName);
       const std::string chemistry = text(BatteryField::kDeviceChemistry, i->deviceChemistry);
       const std::string config = text(BatteryField::kPackConfig, i->packConfigText);
-      const std::string serial = i->states.IsOk(BatteryField::kSerialNumber)
-                                     ? std::to_string(i->serialNumber)
-                                     : std::string();
+      const std::string serial =
+          i->states.IsOk(BatteryField::kSerialNumber) ? Hex4(i->serialNumber) : std::string();
       pack.Sample({{"battery", kBatteryLabel[b]},
                    {"manufacturer_name", name},
                    {"device_name", device},
@@ -264,7 +278,8 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
              "The pack's one-minute average current.", BatteryField::kAverageCurrent,
              [](const BatteryInfo& i) { return i.averageCurrent / 1000.0; });
   PerBattery(out, f, s, "packwatch_battery_temperature_celsius", "The pack's temperature.",
-             BatteryField::kTemperature, [](const BatteryInfo& i) { return std::round(i.temperature * 10.0) / 10.0; });
+             BatteryField::kTemperature,
+             [](const BatteryInfo& i) { return std::round(i.temperature * 10.0) / 10.0; });
   PerBattery(out, f, s, "packwatch_battery_state_of_charge_ratio",
              "Relative state of charge (0 to 1).", BatteryField::kRelativeStateOfCharge,
              [](const BatteryInfo& i) { return i.relativeStateOfCharge / 100.0; });
@@ -278,8 +293,8 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
   PerBattery(out, f, s, "packwatch_battery_full_charge_capacity_coulombs",
              "Full charge capacity (1 mAh = 3.6 C).", BatteryField::kFullChargeCapacity,
              [](const BatteryInfo& i) { return i.fullChargeCapacity * 3.6; });
-  PerBattery(out, f, s, "packwatch_battery_design_capacity_coulombs", "Design capacity (1 mAh = 3.6 C).",
-             BatteryField::kDesignCapacity,
+  PerBattery(out, f, s, "packwatch_battery_design_capacity_coulombs",
+             "Design capacity (1 mAh = 3.6 C).", BatteryField::kDesignCapacity,
              [](const BatteryInfo& i) { return i.designCapacity * 3.6; });
   PerBattery(out, f, s, "packwatch_battery_design_voltage_volts", "Design voltage.",
              BatteryField::kDesignVoltage,
@@ -298,8 +313,8 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
   PerBattery(out, f, s, "packwatch_battery_charging", "1 while the pack is being charged.",
              BatteryField::kCharging, [](const BatteryInfo& i) { return i.charging ? 1 : 0; });
   {
-    Family cells(out, f, "packwatch_battery_cell_voltage_volts",
-                 "The voltage of each series cell.", "gauge");
+    Family cells(out, f, "packwatch_battery_cell_voltage_volts", "The voltage of each series cell.",
+                 "gauge");
     for (int b = 0; b < 2; ++b) {
       const std::optional<BatteryInfo>& i = s.batteries[b];
       if (!i) continue;
@@ -329,7 +344,8 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
       const std::optional<BatteryInfo>& i = s.batteries[b];
       if (!i || i->identityUnavailable || !i->states.IsOk(BatteryField::kThrottleTemperature))
         continue;
-      temperature.Sample({{"battery", kBatteryLabel[b]}}, static_cast<long>(i->throttleTemperature));
+      temperature.Sample({{"battery", kBatteryLabel[b]}},
+                         static_cast<long>(i->throttleTemperature));
     }
   }
   {
@@ -361,8 +377,8 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
       errors.Sample({{"battery", key.first}, {"reason", key.second}}, count);
   }
   {
-    Family refreshes(out, f, "packwatch_refreshes_total",
-                     "Completed refreshes of both batteries.", "counter");
+    Family refreshes(out, f, "packwatch_refreshes_total", "Completed refreshes of both batteries.",
+                     "counter");
     refreshes.Sample({}, s.refreshes);
   }
   {

@@ -98,19 +98,27 @@ class BoundedPool final : public httplib::TaskQueue {
 };
 
 double UnixSeconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::string HtmlEscape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -203,8 +211,7 @@ class Exporter {
             base_.healthVerdict[b] >= 0 && info.healthEntry ? info.healthEntry->threshold : 0;
         std::set<std::string> reasons;
         for (const std::string& line : info.states.errors) reasons.insert(ReadErrorReason(line));
-        for (const std::string& reason : reasons)
-          ++base_.readErrors[{b == 0 ? "1" : "2", reason}];
+        for (const std::string& reason : reasons) ++base_.readErrors[{b == 0 ? "1" : "2", reason}];
         base_.batteries[b] = std::move(info);
       }
       base_.acOnline = s.AcPresent();
@@ -248,7 +255,8 @@ std::optional<ServeArgs> ParseServeArgs(const std::vector<std::string>& args, st
   for (std::size_t i = 1; i < args.size(); ++i) {
     std::string option = args[i];
     std::string value;
-    if (const std::size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != option.npos) {
+    if (const std::size_t equals = option.find('=');
+        option.rfind("--", 0) == 0 && equals != option.npos) {
       value = option.substr(equals + 1);
       option.resize(equals);
     } else if (option == "--listen" || option == "--interval") {
@@ -261,13 +269,15 @@ std::optional<ServeArgs> ParseServeArgs(const std::vector<std::string>& args, st
     if (option == "--listen") {
       const std::optional<ListenAddress> address = ParseListenAddress(value);
       if (!address) {
-        *error = "--listen needs ADDR:PORT (e.g. 127.0.0.1:9477 or [::1]:9477), not \"" + value + "\"";
+        *error =
+            "--listen needs ADDR:PORT (e.g. 127.0.0.1:9477 or [::1]:9477), not \"" + value + "\"";
         return std::nullopt;
       }
       parsed.listen = *address;
     } else if (option == "--interval") {
       double seconds = 0;
-      const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      const auto [end, failure] =
+          std::from_chars(value.data(), value.data() + value.size(), seconds);
       if (failure != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds) ||
           seconds < 0.1 || seconds > 3600) {
         *error = "--interval needs seconds from 0.1 to 3600, not \"" + value + "\"";
@@ -322,8 +332,30 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   server.set_keep_alive_timeout(kKeepAliveSeconds);
   server.set_keep_alive_max_count(kKeepAliveRequests);
   server.set_payload_max_length(kMaxPayload);
-  server.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
+  server.set_default_headers(
+      {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "no-store"}});
 
+  // A request announcing a body larger than any of ours is refused before anything else.
+  server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+    // Reads only: any other method is refused, whatever the path.
+    if (request.method != "GET" && request.method != "HEAD") {
+      response.status = 405;
+      response.set_header("Allow", "GET, HEAD");
+      response.set_content("method not allowed\n", "text/plain; charset=utf-8");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    const std::string length = request.get_header_value("Content-Length");
+    std::size_t bytes = 0;
+    const auto [end, failure] =
+        std::from_chars(length.data(), length.data() + length.size(), bytes);
+    if (length.empty() ||
+        (failure == std::errc() && end == length.data() + length.size() && bytes <= kMaxPayload))
+      return httplib::Server::HandlerResponse::Unhandled;
+    response.status = 413;
+    response.set_header("Connection", "close");
+    response.set_content("request too large\n", "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.Get("/metrics", [&](const httplib::Request& request, httplib::Response& response) {
     const std::string accept = request.get_header_value("Accept");
     response.set_content(exporter.Metrics(accept),
@@ -345,17 +377,6 @@ int Serve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             "<li><a href=\"/healthz\">/healthz</a></li></ul></body></html>\n",
         "text/html; charset=utf-8");
   });
-  // Reads only: any other method is refused, whatever the path.
-  const auto notAllowed = [](const httplib::Request&, httplib::Response& response) {
-    response.status = 405;
-    response.set_header("Allow", "GET, HEAD");
-    response.set_content("method not allowed\n", "text/plain; charset=utf-8");
-  };
-  server.Post(".*", notAllowed);
-  server.Put(".*", notAllowed);
-  server.Patch(".*", notAllowed);
-  server.Delete(".*", notAllowed);
-  server.Options(".*", notAllowed);
 
   const ListenAddress& listen = parsed->listen;
   int port = listen.port;
