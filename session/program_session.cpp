@@ -255,7 +255,7 @@ void ProgramSession::MakeWindow(const Backend&) {
   thirdWindowBattery_ = thirdWindow.get();
   ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_,
                                        options_.ecLockWait, &stopping_);
-  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, kSystemEcLockWait,
+  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, options_.ecLockWait,
                                             &stopping_);
 }
 
