@@ -39,15 +39,14 @@ bool Has(const std::string& text, const std::string& line) {
 }
 
 TEST(MetricsText, ReadValuesInBaseUnitsAndOnlyTheSeriesCellsOfThePack) {
-  const std::string text = cli::RenderMetrics(TwoPacks(), {.nowSeconds = 1002.5},
-                                              cli::MetricsFormat::kText);
+  const std::string text =
+      cli::RenderMetrics(TwoPacks(), {.nowSeconds = 1002.5}, cli::MetricsFormat::kText);
   EXPECT_TRUE(Has(text, "packwatch_battery_voltage_volts{battery=\"1\"} 11.474")) << text;
   EXPECT_TRUE(Has(text, "packwatch_battery_current_amperes{battery=\"2\"} -1.5"));
   EXPECT_TRUE(Has(text, "packwatch_battery_temperature_celsius{battery=\"1\"} 27.7"));
   EXPECT_TRUE(Has(text, "packwatch_battery_cell_voltage_volts{battery=\"1\",cell=\"3\"} 3.82"));
   EXPECT_EQ(text.find("cell=\"4\""), std::string::npos) << "a 3S pack has no fourth cell";
-  EXPECT_TRUE(
-      Has(text, "packwatch_battery_status_bit{battery=\"1\",bit=\"fully_charged\"} 1"));
+  EXPECT_TRUE(Has(text, "packwatch_battery_status_bit{battery=\"1\",bit=\"fully_charged\"} 1"));
   EXPECT_TRUE(Has(text, "packwatch_battery_status_bit{battery=\"1\",bit=\"discharging\"} 0"));
   EXPECT_TRUE(Has(text, "packwatch_last_refresh_age_seconds 2.5"));
   EXPECT_TRUE(Has(text, "# TYPE packwatch_refreshes_total counter"));
@@ -66,19 +65,26 @@ TEST(MetricsText, ValuesThatAreNotOkHaveNoSample) {
       {"voltage unreadable",
        [](interp::BatteryInfo& i) { i.states.Fail(BatteryField::kVoltage, "x"); },
        {"packwatch_battery_voltage_volts{battery=\"1\"}"},
-       {"packwatch_battery_current_amperes{battery=\"1\"}", "packwatch_battery_present{battery=\"1\"} 1"}},
+       {"packwatch_battery_current_amperes{battery=\"1\"}",
+        "packwatch_battery_present{battery=\"1\"} 1"}},
       {"one cell not provided",
-       [](interp::BatteryInfo& i) { i.states.Set(BatteryField::kCellVoltage2, ReadingState::kNotProvided); },
+       [](interp::BatteryInfo& i) {
+         i.states.Set(BatteryField::kCellVoltage2, ReadingState::kNotProvided);
+       },
        {"battery=\"1\",cell=\"2\""},
        {"packwatch_battery_cell_voltage_volts{battery=\"1\",cell=\"1\"}"}},
       {"pack absent",
-       [](interp::BatteryInfo& i) { i.present = false; i.states.MarkAbsent(); },
+       [](interp::BatteryInfo& i) {
+         i.present = false;
+         i.states.MarkAbsent();
+       },
        {"packwatch_battery_voltage_volts{battery=\"1\"}", "packwatch_battery_info{battery=\"1\"",
         "packwatch_battery_status_bit{battery=\"1\""},
        {"packwatch_battery_present{battery=\"1\"} 0"}},
       {"pack unreadable",
        [](interp::BatteryInfo& i) { i.states.MarkUnreadable("the I2C block read failed"); },
-       {"packwatch_battery_present{battery=\"1\"}", "packwatch_battery_voltage_volts{battery=\"1\"}"},
+       {"packwatch_battery_present{battery=\"1\"}",
+        "packwatch_battery_voltage_volts{battery=\"1\"}"},
        {"packwatch_battery_voltage_volts{battery=\"2\"}"}},
   };
   for (const Case& c : cases) {
@@ -118,10 +124,14 @@ TEST(ServeListen, AddressesAndPorts) {
     const char* host;  // null: refused
     int port;
   } cases[] = {
-      {"127.0.0.1:9477", "127.0.0.1", 9477}, {"[::1]:0", "::1", 0},
-      {"0.0.0.0:80", "0.0.0.0", 80},         {"::1:9477", nullptr, 0},
-      {"127.0.0.1:", nullptr, 0},            {"127.0.0.1:65536", nullptr, 0},
-      {":9477", nullptr, 0},                 {"127.0.0.1:94x", nullptr, 0},
+      {"127.0.0.1:9477", "127.0.0.1", 9477},
+      {"[::1]:0", "::1", 0},
+      {"0.0.0.0:80", "0.0.0.0", 80},
+      {"::1:9477", nullptr, 0},
+      {"127.0.0.1:", nullptr, 0},
+      {"127.0.0.1:65536", nullptr, 0},
+      {":9477", nullptr, 0},
+      {"127.0.0.1:94x", nullptr, 0},
       {"[]:9477", nullptr, 0},
   };
   for (const auto& c : cases) {
