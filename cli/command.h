@@ -80,6 +80,7 @@ class Context {
   bool WaitUntil(std::chrono::steady_clock::time_point deadline) const;
   const RunOptions& options() const { return options_; }
   std::ostream& err() { return err_; }
+  std::ostream& out() { return out_; }
 
  private:
   std::ostream& out_;

@@ -2,10 +2,16 @@
 #include "cli/cli.h"
 #include "cli/command.h"
 
+#include "cli/serve_command.h"
+
 #include <optional>
 
 namespace cli {
 namespace {
+
+int ServeCommand(const std::vector<std::string>& args, Context& context) {
+  return Serve(args, context.out(), context.err(), context.options(), context.machine());
+}
 
 struct CommandHelp {
   const char* name;
@@ -65,6 +71,7 @@ const CommandHelp kCommands[] = {
        "          two raw dumps starting at FROM: \"ADDR: AA -> BB\", \"--\" for an address only\n"
        "          one dump holds. Exit status 0 when they are equal, 1 when they differ.\n",
      .run = EcCommand},
+    {.name = "serve", .usage = kServeUsage, .text = kServeHelp, .run = ServeCommand},
     {.name = "health",
      .usage = "health FILE",
      .text =

@@ -3,6 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev libgmock-dev libbenchmark-dev
+  # the metrics endpoint, and the Prometheus server and promtool its tests and the lab check it with
+  libcpp-httplib-dev prometheus curl
   # the windows: Qt 6 Widgets and SVG, the fonts the dialogs are measured in, the X11 hot key
   qt6-base-dev qt6-svg-dev libgl-dev fonts-liberation2 libxcb-keysyms1-dev
   # running and looking at the program without a desktop
