@@ -71,7 +71,8 @@ void BM_RssGrowthOver1000Renders(benchmark::State& state) {
   for (auto _ : state) {
     before = ResidentKib();
     for (int i = 0; i < 1000; ++i) {
-      std::string text = cli::RenderMetrics(snapshot, {.nowSeconds = 1.7e9 + i}, cli::MetricsFormat::kText);
+      std::string text =
+          cli::RenderMetrics(snapshot, {.nowSeconds = 1.7e9 + i}, cli::MetricsFormat::kText);
       benchmark::DoNotOptimize(text);
     }
     after = ResidentKib();
