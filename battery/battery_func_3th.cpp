@@ -111,11 +111,11 @@ void BatteryFunc3th::WaitWhileBusy() {
   // The second layout shows a running transaction in a busy byte. An EC that keeps it set
   // must not hang the refresh: after the bound the result is read anyway, and the rest of this
   // refresh does not wait for it again.
-  if (busyTimedOut_) return;
+  if (busyTimedOut_.load()) return;
   const auto deadline = clock_.Now() + kSmbusBusyLimit;
   while (ReadEc(kSmbusBusyAddress) == 1) {
     if (clock_.Now() >= deadline) {
-      busyTimedOut_ = true;
+      busyTimedOut_.store(true);
       return;
     }
     clock_.Sleep(kSmbusBusyPoll);
@@ -123,6 +123,7 @@ void BatteryFunc3th::WaitWhileBusy() {
 }
 
 void BatteryFunc3th::StartTransaction(std::uint8_t protocol, std::uint8_t command) {
+  smbusTransactions_.fetch_add(1);
   WriteRegister(kEcSmbusProtocol, protocol);
   WriteRegister(kEcSmbusAddress, kSmartBatteryAddress);
   WriteRegister(kEcSmbusCommand, command);
@@ -172,14 +173,20 @@ std::uint8_t BatteryFunc3th::EcSmbusReadBlock(std::uint8_t command, std::uint8_t
 std::uint16_t BatteryFunc3th::SmbusWord(std::uint8_t index, std::uint8_t command) {
   const std::uint16_t selector = Record(index).word[kSmbusSelector];
   if (selector == 0) return EcSmbusReadWord(command);
-  if (acpiWrapper == nullptr) return 0;
+  if (acpiWrapper == nullptr) {
+    unservedReads_.fetch_add(1);
+    return 0;
+  }
   return acpiWrapper->SmbusReadWord(static_cast<std::uint8_t>(selector), command);
 }
 
 std::uint8_t BatteryFunc3th::SmbusByte(std::uint8_t index, std::uint8_t command) {
   const std::uint16_t selector = Record(index).word[kSmbusSelector];
   if (selector == 0) return EcSmbusReadByte(command);
-  if (acpiWrapper == nullptr) return 0;
+  if (acpiWrapper == nullptr) {
+    unservedReads_.fetch_add(1);
+    return 0;
+  }
   return acpiWrapper->SmbusReadByte(static_cast<std::uint8_t>(selector), command);
 }
 
@@ -191,6 +198,8 @@ wchar_t* BatteryFunc3th::SmbusName(std::uint8_t index, std::uint8_t command, std
     EcSmbusReadBlock(command, length, bytes);
   } else if (acpiWrapper != nullptr) {
     acpiWrapper->SmbusReadBlock(static_cast<std::uint8_t>(selector), command, bytes, length);
+  } else {
+    unservedReads_.fetch_add(1);
   }
   if (buffer == nullptr) return nullptr;
   std::size_t i = 0;

@@ -7,6 +7,7 @@
 #include "battery/smbus_clock.h"
 #include "hw/zyl_wrapper.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace battery {
@@ -78,7 +79,15 @@ class BatteryFunc3th : public IBattery {
   // A refresh of both batteries begins. Once a busy wait has run out, the remaining
   // transactions read their results at once instead of waiting again, until the next refresh
   // tries afresh: a hung SMBus controller costs one bounded wait per refresh, not one per value.
-  void BeginRefresh() { busyTimedOut_ = false; }
+  void BeginRefresh() { busyTimedOut_.store(false); }
+
+  // What a refresh needs to tell a value from a made-up one: whether a busy wait of this refresh
+  // ran out, how many transactions the EC's controller started, and how many reads had no way
+  // to their battery (a battery behind the ACPI device when there is none). Readable without
+  // the EC lock.
+  bool busyTimedOut() const { return busyTimedOut_.load(); }
+  std::uint32_t smbusTransactions() const { return smbusTransactions_.load(); }
+  std::uint32_t unservedReads() const { return unservedReads_.load(); }
 
  private:
   const BatteryAddressRecord& Record(std::uint8_t index) const;
@@ -96,7 +105,9 @@ class BatteryFunc3th : public IBattery {
   const wchar_t* NameCache(std::uint8_t index);
 
   SmbusClock& clock_;
-  bool busyTimedOut_ = false;
+  std::atomic<bool> busyTimedOut_{false};
+  std::atomic<std::uint32_t> smbusTransactions_{0};
+  std::atomic<std::uint32_t> unservedReads_{0};
 };
 
 }  // namespace battery

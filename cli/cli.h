@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -13,7 +12,8 @@
 namespace cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the EC, a start-up check or a file failed
+// The EC, a start-up check, a file or the output failed; `ec diff`: the dumps differ.
+inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 struct RunOptions {
@@ -23,11 +23,16 @@ struct RunOptions {
   bool colour = false;
   // Standard output is a terminal: `ec watch` redraws its page in place.
   bool terminal = false;
-  // The local time of a sample; the system's clock when empty.
-  std::function<std::tm()> now;
-  // Waits between two samples; false when the wait was cut short by a stop. The default sleeps
-  // in short slices and watches `stop`.
-  std::function<bool(std::chrono::milliseconds)> wait;
+  // The time of a sample as written; the system's clock when empty.
+  std::function<std::chrono::system_clock::time_point()> now;
+  // The sampling schedule's clock; the steady clock when empty.
+  std::function<std::chrono::steady_clock::time_point()> monotonic;
+  // Waits until `deadline` on the schedule's clock; false when the wait was cut short by a
+  // stop. The default sleeps in short slices and watches `stop`.
+  std::function<bool(std::chrono::steady_clock::time_point deadline)> waitUntil;
+  // Why a write to the output stream failed (an errno value; EPIPE: the reader went away).
+  // Without it a failed write counts as a closed pipe.
+  std::function<int()> outputError;
 };
 
 // Runs one command line (without the program name); returns the exit status.

@@ -61,13 +61,24 @@ std::string FormatDump(std::uint16_t from, const std::vector<std::uint8_t>& byte
   return text;
 }
 
-std::optional<DumpBytes> ParseDump(std::string_view content, std::string* error) {
+std::optional<DumpBytes> ParseDump(std::string_view content, std::optional<std::uint16_t> rawFrom,
+                                   std::string* error) {
   DumpBytes bytes;
-  if (!LooksLikeTextDump(content)) {
-    for (std::size_t i = 0; i < content.size() && i <= 0xFFFF; ++i) {
-      bytes[static_cast<std::uint32_t>(i)] = static_cast<std::uint8_t>(content[i]);
+  if (rawFrom) {
+    const std::size_t room = 0x10000u - *rawFrom;
+    if (content.empty() || content.size() > room) {
+      *error = "a raw dump from " + std::to_string(*rawFrom) + " holds 1 to " +
+               std::to_string(room) + " bytes, this file " + std::to_string(content.size());
+      return std::nullopt;
+    }
+    for (std::size_t i = 0; i < content.size(); ++i) {
+      bytes[static_cast<std::uint32_t>(*rawFrom + i)] = static_cast<std::uint8_t>(content[i]);
     }
     return bytes;
+  }
+  if (!LooksLikeTextDump(content)) {
+    *error = "it does not start with a dump row (\"0700: ...\"; raw dumps need --raw FROM)";
+    return std::nullopt;
   }
   std::size_t lineNumber = 0;
   std::size_t start = 0;
@@ -86,6 +97,10 @@ std::optional<DumpBytes> ParseDump(std::string_view content, std::string* error)
     std::uint32_t row = 0;
     for (int i = 0; i < 4; ++i)
       row = row * 16 + static_cast<std::uint32_t>(HexDigit(line[static_cast<std::size_t>(i)]));
+    if ((row & 0xFu) != 0 || line.size() > 5 + 16 * 3) {
+      *error = "line " + std::to_string(lineNumber) + " is not a dump row";
+      return std::nullopt;
+    }
     // Sixteen cells of three characters after "XXXX:"; a blank cell is an address not dumped.
     for (std::uint32_t column = 0; column < 16; ++column) {
       const std::size_t at = 5 + column * 3;
@@ -98,6 +113,10 @@ std::optional<DumpBytes> ParseDump(std::string_view content, std::string* error)
       }
       bytes[row + column] = static_cast<std::uint8_t>(HexDigit(cell[1]) * 16 + HexDigit(cell[2]));
     }
+  }
+  if (bytes.empty()) {
+    *error = "it holds no byte";
+    return std::nullopt;
   }
   return bytes;
 }

@@ -15,10 +15,12 @@ namespace cli {
 // `bytes` holds the values of from..to.
 std::string FormatDump(std::uint16_t from, const std::vector<std::uint8_t>& bytes);
 
-// Address -> value. A text dump (the format above) keeps its addresses; anything else is read
-// as raw bytes from address 0 (`ec dump --raw` of a range starting at 0).
+// Address -> value. A text dump (the format above, every line a whole row) keeps its
+// addresses; with `rawFrom` the content is the bytes of `ec dump --raw` from that address, at
+// most up to 0xFFFF. Anything else is no dump: null, and `*error` says why.
 using DumpBytes = std::map<std::uint32_t, std::uint8_t>;
-std::optional<DumpBytes> ParseDump(std::string_view content, std::string* error);
+std::optional<DumpBytes> ParseDump(std::string_view content, std::optional<std::uint16_t> rawFrom,
+                                   std::string* error);
 
 // One line per address whose value differs or that only one dump holds:
 // "0672: 00 -> 01", "0700: 5A -> --". Empty when the dumps agree.

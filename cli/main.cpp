@@ -43,15 +43,23 @@ class FdBuffer final : public std::streambuf {
     while (p < pptr()) {
       const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return -1;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        return -1;
+      }
       p += n;
     }
     setp(buffer_, buffer_ + sizeof buffer_);
     return 0;
   }
 
+ public:
+  // The errno of the first failed write; 0 while every write went through.
+  int error() const { return error_; }
+
  private:
   int fd_;
+  int error_ = 0;
   char buffer_[4096];
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -65,7 +73,8 @@ int main(int argc, char** argv) {
   os::SetObjectProvider(vnb::HotKeyDeviceProvider());
 
   // Ctrl+C and termination end the command after the current sample, so the session shuts down
-  // in order and deletes the library copies it wrote; a closed pipe shows as a failed write.
+  // in order and deletes the library copies it wrote; a closed pipe shows as a failed write
+  // (EPIPE), which ends the command quietly.
   struct sigaction action {};
   action.sa_handler = RequestStop;
   sigemptyset(&action.sa_mask);
@@ -86,6 +95,7 @@ int main(int argc, char** argv) {
     FdBuffer buffer(outFd >= 0 ? outFd : STDOUT_FILENO);
     std::ostream out(&buffer);
     if (outFd >= 0) dup2(STDERR_FILENO, STDOUT_FILENO);
+    options.outputError = [&buffer] { return buffer.error(); };
     const std::vector<std::string> args(argv + 1, argv + argc);
     status = cli::Run(args, out, std::cerr, options);
   }

@@ -8,6 +8,40 @@ void PromptRecorder::MessageBox(QWidget* owner, const QString& text, const QStri
   prompts_.push_back({Prompt::Kind::kMessage, text, caption, icon, owner, {}});
 }
 
+void PromptRecorder::OpenMessageBox(QWidget* owner, const QString& text, const QString& caption,
+                                    BoxIcon icon, std::function<void()> dismissed) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    prompts_.push_back({Prompt::Kind::kMessage, text, caption, icon, owner, {}});
+    if (holdBoxes_) {
+      heldBoxes_.push_back(std::move(dismissed));
+      return;
+    }
+  }
+  if (dismissed) dismissed();
+}
+
+void PromptRecorder::DismissAll() {
+  std::vector<std::function<void()>> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.swap(heldBoxes_);
+  }
+  for (const auto& dismissed : held) {
+    if (dismissed) dismissed();
+  }
+}
+
+void PromptRecorder::HoldBoxesOpened(bool hold) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdBoxes_ = hold;
+}
+
+std::size_t PromptRecorder::OpenBoxes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heldBoxes_.size();
+}
+
 std::optional<QString> PromptRecorder::SaveFileName(QWidget* owner, const QString& proposedPath,
                                                     const QString& filter,
                                                     const QString& defaultExtension) {

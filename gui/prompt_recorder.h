@@ -5,6 +5,7 @@
 #include "gui/prompts.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +29,18 @@ class PromptRecorder : public IPrompts {
   std::optional<QString> SaveFileName(QWidget* owner, const QString& proposedPath,
                                       const QString& filter,
                                       const QString& defaultExtension) override;
-  void DismissAll() override {}
+  // Notes the box; answers at once unless boxes are held (HoldBoxesOpened), in which case it
+  // stays "open" until DismissAll().
+  void OpenMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+                      std::function<void()> dismissed) override;
+  // Runs the callbacks of the held boxes (they are answered by the shutdown).
+  void DismissAll() override;
+
+  // Boxes opened without waiting stay open until DismissAll(), as a user who walked away leaves
+  // them.
+  void HoldBoxesOpened(bool hold);
+  // How many boxes are held open now.
+  std::size_t OpenBoxes() const;
 
   // The answer of the next save-file dialog.
   void AnswerNextSave(std::optional<QString> path);
@@ -42,6 +54,8 @@ class PromptRecorder : public IPrompts {
   mutable std::mutex mutex_;
   std::vector<Prompt> prompts_;
   std::deque<QString> saveAnswers_;  // a null text answers cancel
+  bool holdBoxes_ = false;
+  std::vector<std::function<void()>> heldBoxes_;
 };
 
 }  // namespace gui

@@ -51,17 +51,18 @@ QString StatusBar::PaneText(int index) const {
 
 void StatusBar::SetMachineText(const QString& text) {
   if (machine_ == nullptr) {
-    machine_ = new QLabel(this);
+    // On the window, in the free band just above the bar: the panes keep their whole widths.
+    machine_ = new QLabel(parentWidget() != nullptr ? parentWidget() : this);
     machine_->setObjectName(QStringLiteral("machine"));
-    machine_->setAlignment(Qt::AlignCenter);
-    machine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    machine_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QPalette palette = machine_->palette();
     palette.setColor(QPalette::WindowText, QColor(96, 96, 96));
     machine_->setPalette(palette);
   }
   machine_->setText(text);
+  machine_->setFont(font());
   machine_->show();
-  LayOutPanes();
+  Reposition();
 }
 
 QString StatusBar::MachineText() const {
@@ -80,25 +81,19 @@ void StatusBar::Reposition() {
   setGeometry(0, window->height() - height, window->width(), height);
   LayOutPanes();
   raise();
+  if (machine_ != nullptr && machine_->parentWidget() == window) {
+    machine_->setFont(font());
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(machine_->text()) + 8;
+    machine_->setGeometry(window->width() - textWidth - 4, y() - height, textWidth, height);
+    machine_->raise();
+  }
 }
 
 void StatusBar::LayOutPanes() {
-  // The machine's text keeps its own room at the right; the panes share the rest in their
-  // proportions (their widths as set stay what PaneWidth() reports).
-  int machineWidth = 0;
-  if (machine_ != nullptr) {
-    machineWidth = QFontMetrics(font()).horizontalAdvance(machine_->text()) + 12;
-    machine_->setGeometry(width() - machineWidth, 2, machineWidth, height() - 2);
-  }
-  int total = 0;
-  for (const Pane& pane : panes_) total += pane.width;
-  const int room = width() - machineWidth;
-  const double scale = machineWidth > 0 && total > room && total > 0 ? double(room) / total : 1.0;
   int x = 0;
   for (const Pane& pane : panes_) {
-    const int paneWidth = static_cast<int>(pane.width * scale);
-    pane.label->setGeometry(x, 2, paneWidth, height() - 2);
-    x += paneWidth;
+    pane.label->setGeometry(x, 2, pane.width, height() - 2);
+    x += pane.width;
   }
 }
 

@@ -24,7 +24,8 @@ class StatusBar : public QFrame {
   void SetPaneText(int index, const QString& text);
   QString PaneText(int index) const;
   void SetBarFont(const QFont& font);
-  // A short text at the right end, over the panes and apart from them: which machine is read.
+  // A short text at the right end, in the band just above the bar (on the window, so the panes
+  // keep their widths): which machine is read.
   void SetMachineText(const QString& text);
   QString MachineText() const;
 

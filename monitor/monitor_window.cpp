@@ -111,8 +111,13 @@ CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
   dockMode = 1;
 
   timer_.setTimerType(Qt::PreciseTimer);
-  // The run time changes with every sample: opaque, so it repaints alone.
-  Label(kRunTime)->setAutoFillBackground(true);
+  // The run time changes with every sample: opaque, so it repaints alone, and its digits are
+  // drawn without a shaping pass each time (plain Latin text looks the same without one).
+  QLabel* runTime = Label(kRunTime);
+  runTime->setAutoFillBackground(true);
+  QFont runTimeFont = runTime->font();
+  runTimeFont.setStyleStrategy(QFont::PreferNoShaping);
+  runTime->setFont(runTimeFont);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(Button(kStartStop), &QPushButton::clicked, this, [this] { OnStartStop(); });
   connect(Button(kReset), &QPushButton::clicked, this, [this] { OnReset(); });

@@ -198,6 +198,7 @@ void COScopeCtrl::SetAxisFlags(const std::array<const bool*, kScopeLineCount>& f
 
 void COScopeCtrl::SetScrollOffset(int offset) {
   scrollOffset_ = offset;
+  shownValid_ = false;
   update();
 }
 
@@ -218,10 +219,11 @@ void COScopeCtrl::resizeEvent(QResizeEvent* event) {
   const QSize client = contentsRect().size();
   if (client.width() == clientWidth_ && client.height() == clientHeight_) return;
   OnSize(client.width(), client.height());
+  shownValid_ = false;
   if (gridImage_.isNull()) return;
   // A new size needs new images; the old history does not fit them.
   gridImage_ = QImage();
-  plotImage_ = QImage();
+  plot_.Clear();
   if (clientWidth_ > 0 && clientHeight_ > 0) InvalidateCtrl(true);
 }
 
@@ -237,6 +239,8 @@ void COScopeCtrl::OnSize(int width, int height) {
 }
 
 void COScopeCtrl::InvalidateCtrl(bool erasePlot) {
+  shownValid_ = false;
+  seams_.shift = -1;
   if (clientWidth_ <= 0 || clientHeight_ <= 0) return;
   if (gridImage_.isNull()) {
     gridImage_ = QImage(clientWidth_, clientHeight_, QImage::Format_RGB32);
@@ -293,12 +297,9 @@ void COScopeCtrl::InvalidateCtrl(bool erasePlot) {
     DrawLegend(painter);
   }
 
-  if (plotImage_.isNull()) {
-    plotImage_ = QImage(kPlotImageWidth, clientHeight_, QImage::Format_RGB32);
-    plotImage_.fill(Qt::black);
-  }
+  if (plot_.isNull()) plot_.Create(clientHeight_);
   UnrollRing();
-  if (erasePlot) FillImage(plotImage_, 0, 0, clientWidth_, clientHeight_, backColor_.rgb());
+  if (erasePlot) plot_.Fill(0, 0, clientWidth_, clientHeight_, backColor_.rgb());
   update();
 }
 
@@ -411,10 +412,122 @@ void COScopeCtrl::DrawLegend(QPainter& painter) {
 void COScopeCtrl::AppendPoints(std::span<const double, kScopeLineCount> values) {
   for (int i = 0; i < kScopeLineCount; ++i) lines_[i].value = values[i];
   DrawPoint();
+  if (!created_) return;
   // Only the plot's pixels changed.
-  if (created_) {
-    const QRect area = OrArea();
-    update(area.isEmpty() ? rect() : area.translated(contentsRect().topLeft()));
+  const QRect area = OrArea();
+  if (area.isEmpty()) {
+    update();
+    return;
+  }
+  ShiftShown();
+  update(area.translated(contentsRect().topLeft()));
+}
+
+// After a sample, window column x of the OR area shows grid(x) OR plot(x + scrollOffset), and
+// the plot's columns from its left edge + s + 1 on hold what they held s columns to the left. So
+// from there on the shown pixels move right by s like the plot, except where the grid under them
+// differs from the grid they came from (the seams: the grid's dotted rows and columns, the
+// frame's inner line); the columns before are composed again, as are the seams.
+void COScopeCtrl::ShiftShown() {
+  const QRect area = OrArea();
+  if (!shownValid_ || area != shownArea_ || !isVisible()) {
+    // Composed whole at the next paint.
+    shownValid_ = false;
+    return;
+  }
+  const int s = shiftPixels_;
+  const int ringLeft = std::clamp(plotRect_.left, 0, ColumnRing::kWidth);
+  const int from =
+      std::min(area.right() + 1, std::max(area.left() + s, ringLeft - scrollOffset_ + s + 1));
+  if (seams_.area != area || seams_.from != from || seams_.shift != s) FindSeams(area, from, s);
+  const QPoint origin = area.topLeft();
+  // Rows of the shown image, of the grid image from the OR area's top.
+  auto* shown = reinterpret_cast<QRgb*>(shown_.bits());
+  const qsizetype shownStride = shown_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(area.top()));
+  const qsizetype gridStride = gridImage_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+  // The shown columns from shownBase_ on turn like the plot's ring: no pixel moves.
+  const int width = area.right() + 1 - shownBase_;
+  if (width > 0) shownTurn_ = ((shownTurn_ - s) % width + width) % width;
+  // Every row of the OR area lies within the ring's rows, so a column's plot pixels are stored in
+  // one column for all of them.
+  const QRgb* plot = plot_.Row(area.top());
+  const qsizetype plotStride = plot_.Stride();
+  const auto compose = [&](int x, const int* rows, size_t count) {
+    const int stored = plot_.StoredColumn(x + scrollOffset_, area.top());
+    const int at = ShownColumn(x);
+    for (size_t i = 0; i < count; ++i) {
+      const int y = rows[i];
+      shown[y * shownStride + at] = grid[y * gridStride + x] | plot[y * plotStride + stored];
+    }
+  };
+  for (int x = area.left(); x < from; ++x) compose(x, seams_.allRows.data(), seams_.allRows.size());
+  for (size_t k = 0; k < seams_.columns.size(); ++k) {
+    const size_t first = seams_.columnStarts[k];
+    compose(seams_.columns[k], seams_.columnRows.data() + first,
+            seams_.columnStarts[k + 1] - first);
+  }
+  for (const int y : seams_.rows) {
+    ForEachShownRun(from, area.right() + 1, [&](int x, int column, int count) {
+      OrPlotInto(shown_, QRect(x, y, count, 1), QPoint(x - column, origin.y()));
+    });
+  }
+}
+
+int COScopeCtrl::ShownColumn(int x) const {
+  const int left = shownArea_.left();
+  if (x < shownBase_) return x - left;
+  return shownBase_ - left + (x - shownBase_ + shownTurn_) % (shownArea_.right() + 1 - shownBase_);
+}
+
+template <typename Run>
+void COScopeCtrl::ForEachShownRun(int first, int last, Run&& run) const {
+  const int end = shownArea_.right() + 1;
+  for (int x = first; x < last;) {
+    const int column = ShownColumn(x);
+    const int count = x < shownBase_ ? std::min(last, shownBase_) - x
+                                     : std::min(last - x, end - shownArea_.left() - column);
+    run(x, column, count);
+    x += count;
+  }
+}
+
+void COScopeCtrl::FindSeams(const QRect& area, int from, int shift) {
+  seams_.area = area;
+  seams_.from = from;
+  seams_.shift = shift;
+  seams_.rows.clear();
+  seams_.columns.clear();
+  seams_.columnStarts.assign(1, 0);
+  seams_.columnRows.clear();
+  seams_.allRows.resize(static_cast<size_t>(area.height()));
+  for (int y = 0; y < area.height(); ++y) seams_.allRows[static_cast<size_t>(y)] = y;
+  if (from > area.right()) return;
+  // A row where the grid differs in more than a quarter of its columns (a dotted grid row) is
+  // composed whole; the other seam pixels (the dotted grid columns, the frame's inner line) one
+  // by one, column by column.
+  const int rowLimit = std::max(8, area.width() / 4);
+  std::vector<std::vector<int>> byColumn(static_cast<size_t>(area.width()));
+  std::vector<int> found;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
+    found.clear();
+    for (int x = from; x <= area.right(); ++x) {
+      if (grid[x] != grid[x - shift]) found.push_back(x);
+    }
+    if (static_cast<int>(found.size()) > rowLimit) {
+      seams_.rows.push_back(y);
+    } else {
+      for (const int x : found)
+        byColumn[static_cast<size_t>(x - area.left())].push_back(y - area.top());
+    }
+  }
+  for (int x = area.left(); x <= area.right(); ++x) {
+    const std::vector<int>& rows = byColumn[static_cast<size_t>(x - area.left())];
+    if (rows.empty()) continue;
+    seams_.columns.push_back(x);
+    seams_.columnRows.insert(seams_.columnRows.end(), rows.begin(), rows.end());
+    seams_.columnStarts.push_back(seams_.columnRows.size());
   }
 }
 
@@ -423,15 +536,15 @@ void COScopeCtrl::AppendPoints(const double* values) {
 }
 
 void COScopeCtrl::DrawPoint() {
-  if (plotImage_.isNull()) return;
+  if (plot_.isNull()) return;
   const int s = shiftPixels_;
   const int left = plotRect_.left;
   const int top = plotRect_.top;
   const int bottom = plotRect_.bottom;
   const QRgb back = backColor_.rgb();
 
-  ScrollPlot(s);
-  PlotFill(left, top, left + s, bottom + 1, back);
+  plot_.Scroll(s);
+  plot_.Fill(left, top, left + s, bottom + 1, back);
 
   for (int i = 0; i < kScopeLineCount; ++i) {
     ScopeLine& line = lines_[i];
@@ -457,98 +570,22 @@ void COScopeCtrl::DrawPoint() {
     } else {
       curY += dy > 0 ? -1 : 1;
     }
-    PlotLine(prevX, prevY, curX, curY, line.color.rgb());
+    plot_.Line(prevX, prevY, curX, curY, line.color.rgb());
 
     // Whatever the segment drew outside the plot rows is wiped again, across the whole segment.
     const int clearLeft = std::min(prevX, curX);
     const int clearRight = std::max(prevX, curX) + 1;
-    if (prevY <= top || curY <= top) PlotFill(clearLeft, clientRect_.top, clearRight, top, back);
+    if (prevY <= top || curY <= top) plot_.Fill(clearLeft, clientRect_.top, clearRight, top, back);
     if (prevY > bottom || curY > bottom) {
-      PlotFill(clearLeft, bottom + 1, clearRight, clientRect_.bottom + 1, back);
+      plot_.Fill(clearLeft, bottom + 1, clearRight, clientRect_.bottom + 1, back);
     }
     line.previousValue = line.value;
   }
 }
 
-// The plot image as a ring: scrolling the plot rows right by s pixels only turns the ring, and
-// the s columns that fall off the right end come back at the left, where they are refilled.
-// Rows outside the plot, and the columns left of the plot, never scroll.
-int COScopeCtrl::PhysicalColumn(int x, int y) const {
-  if (y < ringTop_ || y > ringBottom_ || x < ringLeft_) return x;
-  const int width = kPlotImageWidth - ringLeft_;
-  return ringLeft_ + (x - ringLeft_ + ringTurn_) % width;
-}
+QImage COScopeCtrl::PlotImage() const { return plot_.Unrolled(); }
 
-void COScopeCtrl::PlotPixel(int x, int y, QRgb color) {
-  if (x < 0 || y < 0 || x >= kPlotImageWidth || y >= plotImage_.height()) return;
-  reinterpret_cast<QRgb*>(plotImage_.scanLine(y))[PhysicalColumn(x, y)] = color;
-}
-
-void COScopeCtrl::PlotFill(int left, int top, int right, int bottom, QRgb color) {
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, kPlotImageWidth);
-  bottom = std::min(bottom, plotImage_.height());
-  for (int y = top; y < bottom; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(plotImage_.scanLine(y));
-    for (int x = left; x < right; ++x) row[PhysicalColumn(x, y)] = color;
-  }
-}
-
-void COScopeCtrl::PlotLine(int x0, int y0, int x1, int y1, QRgb color) {
-  // Bresenham from (x0, y0) towards (x1, y1); the end point itself is not set.
-  const int dx = std::abs(x1 - x0);
-  const int dy = -std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1;
-  const int sy = y0 < y1 ? 1 : -1;
-  int error = dx + dy;
-  int x = x0;
-  int y = y0;
-  while (x != x1 || y != y1) {
-    PlotPixel(x, y, color);
-    const int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += sy;
-    }
-  }
-}
-
-void COScopeCtrl::ScrollPlot(int shift) {
-  const int width = kPlotImageWidth - ringLeft_;
-  if (shift <= 0 || width <= 0 || ringTop_ > ringBottom_) return;
-  ringTurn_ = ((ringTurn_ - shift) % width + width) % width;
-}
-
-void COScopeCtrl::UnrollRing() {
-  if (!plotImage_.isNull() && ringTurn_ != 0) {
-    const int width = kPlotImageWidth - ringLeft_;
-    for (int y = std::max(ringTop_, 0); y <= std::min(ringBottom_, plotImage_.height() - 1); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(plotImage_.scanLine(y)) + ringLeft_;
-      std::rotate(row, row + ringTurn_, row + width);
-    }
-  }
-  ringTurn_ = 0;
-  ringLeft_ = std::clamp(plotRect_.left, 0, kPlotImageWidth);
-  ringTop_ = plotRect_.top;
-  ringBottom_ = plotRect_.bottom;
-}
-
-QImage COScopeCtrl::PlotImage() const {
-  if (plotImage_.isNull()) return {};
-  QImage copy = plotImage_.copy();
-  if (ringTurn_ == 0) return copy;
-  const int width = kPlotImageWidth - ringLeft_;
-  for (int y = std::max(ringTop_, 0); y <= std::min(ringBottom_, copy.height() - 1); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(copy.scanLine(y)) + ringLeft_;
-    std::rotate(row, row + ringTurn_, row + width);
-  }
-  return copy;
-}
+void COScopeCtrl::UnrollRing() { plot_.SetBand(plotRect_.left, plotRect_.top, plotRect_.bottom); }
 
 QImage COScopeCtrl::ComposeClient() const {
   QImage client;
@@ -570,15 +607,15 @@ void COScopeCtrl::ComposeInto(QImage& target) const {
 }
 
 QRect COScopeCtrl::OrArea() const {
-  if (gridImage_.isNull() || plotImage_.isNull()) return {};
+  if (gridImage_.isNull() || plot_.isNull()) return {};
   // Plot columns scrollOffset + x land at window column x, but only inside the plot rectangle:
   // outside it the OR would tint the labels and the frame with older samples. The 50 columns
   // at the right never show plot columns; columns outside the plot image add nothing.
   const int shownRight = std::min({plotRect_.right + 1, clientWidth_ - kLabelColumns,
-                                   gridImage_.width(), kPlotImageWidth - scrollOffset_});
+                                   gridImage_.width(), ColumnRing::kWidth - scrollOffset_});
   const int shownLeft = std::max({plotRect_.left, 0, -scrollOffset_});
   const int top = std::max(plotRect_.top, 0);
-  const int bottom = std::min({plotRect_.bottom, gridImage_.height() - 1, plotImage_.height() - 1});
+  const int bottom = std::min({plotRect_.bottom, gridImage_.height() - 1, plot_.height() - 1});
   if (shownLeft >= shownRight || top > bottom) return {};
   return QRect(QPoint(shownLeft, top), QPoint(shownRight - 1, bottom));
 }
@@ -587,52 +624,49 @@ QRect COScopeCtrl::OrArea() const {
 void COScopeCtrl::OrPlotInto(QImage& target, const QRect& area, QPoint origin) const {
   const int first = area.left() + scrollOffset_;  // plot columns first .. last - 1
   const int last = area.right() + 1 + scrollOffset_;
-  const int ringWidth = kPlotImageWidth - ringLeft_;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     auto* out = reinterpret_cast<QRgb*>(target.scanLine(y - origin.y()));
     const auto* grid = reinterpret_cast<const QRgb*>(gridImage_.constScanLine(y));
-    const auto* plot = reinterpret_cast<const QRgb*>(plotImage_.constScanLine(y));
-    const int split = y < ringTop_ || y > ringBottom_ || ringTurn_ == 0
-                          ? last
-                          : std::clamp(ringLeft_, first, last);
-    const int at = first - scrollOffset_;
-    OrRun(out + (at - origin.x()), grid + at, plot + first, split - first);
-    for (int c = split; c < last;) {
-      const int physical = ringLeft_ + (c - ringLeft_ + ringTurn_) % ringWidth;
-      const int run = std::min(last - c, kPlotImageWidth - physical);
-      const int x = c - scrollOffset_;
-      OrRun(out + (x - origin.x()), grid + x, plot + physical, run);
-      c += run;
-    }
+    plot_.ForEachRun(y, first, last, [&](int column, const QRgb* plot, int count) {
+      const int x = column - scrollOffset_;
+      OrRun(out + (x - origin.x()), grid + x, plot, count);
+    });
   }
 }
 
-void COScopeCtrl::paintEvent(QPaintEvent* /*event*/) {
+void COScopeCtrl::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect client = contentsRect();
   if (gridImage_.isNull()) {
     painter.fillRect(client, palette().color(QPalette::Window));
   } else {
-    // The grid image around the OR area, then the composed OR area: each pixel written once.
-    const QRect area = OrArea();
+    // Only what was asked for: the grid image outside the OR area, the OR area as kept composed
+    // (ShiftShown), each pixel written once.
     const QPoint at = client.topLeft();
-    if (area.isEmpty()) {
-      painter.drawImage(at, gridImage_);
-    } else {
-      const int w = gridImage_.width();
-      const int h = gridImage_.height();
-      const QRect bands[4] = {
-          QRect(0, 0, w, area.top()), QRect(0, area.bottom() + 1, w, h - area.bottom() - 1),
-          QRect(0, area.top(), area.left(), area.height()),
-          QRect(area.right() + 1, area.top(), w - area.right() - 1, area.height())};
-      for (const QRect& band : bands) {
-        if (!band.isEmpty()) painter.drawImage(at + band.topLeft(), gridImage_, band);
-      }
-      if (composed_.size() != area.size()) composed_ = QImage(area.size(), QImage::Format_RGB32);
-      OrPlotInto(composed_, area, area.topLeft());
-      painter.drawImage(at + area.topLeft(), composed_);
+    const QRegion dirty = event->region().translated(-at) & QRect(QPoint(0, 0), gridImage_.size());
+    const QRect area = OrArea();
+    const QRegion composed = area.isEmpty() ? QRegion() : dirty & area;
+    for (const QRect& part : dirty - composed) {
+      painter.drawImage(at + part.topLeft(), gridImage_, part);
+    }
+    if (!composed.isEmpty() && (!shownValid_ || shownArea_ != area)) {
+      if (shown_.size() != area.size()) shown_ = QImage(area.size(), QImage::Format_RGB32);
+      OrPlotInto(shown_, area, area.topLeft());
+      shownArea_ = area;
+      // Columns showing plot columns left of the ring never move.
+      shownBase_ = std::clamp(std::clamp(plotRect_.left, 0, ColumnRing::kWidth) - scrollOffset_,
+                              area.left(), area.right() + 1);
+      shownTurn_ = 0;
+      shownValid_ = true;
+    }
+    for (const QRect& part : composed) {
+      ForEachShownRun(part.left(), part.right() + 1, [&](int x, int column, int count) {
+        painter.drawImage(at + QPoint(x, part.top()), shown_,
+                          QRect(column, part.top() - area.top(), count, part.height()));
+      });
     }
   }
+  if (client.contains(event->rect())) return;
   // The window's own edge: a 1-pixel static edge around a 2-pixel sunken client edge.
   const auto ring = [&painter](QRect r, const QColor& upper, const QColor& lower) {
     painter.fillRect(QRect(r.left(), r.top(), r.width() - 1, 1), upper);

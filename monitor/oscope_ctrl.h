@@ -6,6 +6,7 @@
 #pragma once
 
 #include "monitor/chart_snapshot.h"
+#include "monitor/column_ring.h"
 
 #include <QColor>
 #include <QFont>
@@ -15,13 +16,13 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 class QDateTime;
 
 namespace monitor {
 
 inline constexpr int kScopeLineCount = 4;
-inline constexpr int kPlotImageWidth = 1000;
 
 // A rectangle as the chart computes it: right and bottom are coordinates, not sizes.
 struct ScopeRect {
@@ -133,15 +134,17 @@ class COScopeCtrl : public QWidget {
   bool LineSwitch(int index) const;
   bool LabelSwitch(int index) const;
 
-  // Plot image access through the column ring (see oscope_ctrl.cpp).
-  int PhysicalColumn(int x, int y) const;
-  void PlotPixel(int x, int y, QRgb color);
-  void PlotFill(int left, int top, int right, int bottom, QRgb color);
-  void PlotLine(int x0, int y0, int x1, int y1, QRgb color);
-  void ScrollPlot(int shift);
+  // The ring in plain column order, its scrolling band set to the plot rows.
   void UnrollRing();
   QRect OrArea() const;
   void OrPlotInto(QImage& target, const QRect& area, QPoint origin) const;
+  // The OR area as shown moves with the plot after a sample instead of being composed again.
+  void ShiftShown();
+  // The shown image's column of window column x of the OR area, and its stored runs.
+  int ShownColumn(int x) const;
+  template <typename Run>
+  void ForEachShownRun(int first, int last, Run&& run) const;
+  void FindSeams(const QRect& area, int from, int shift);
 
   int shiftPixels_ = 2;
   int yDecimals_ = 1;
@@ -167,14 +170,31 @@ class COScopeCtrl : public QWidget {
   std::array<const bool*, kScopeLineCount> axisFlags_{};
   int scrollOffset_ = 0;
   QImage gridImage_;
-  QImage plotImage_;
-  // The plot rows of columns ringLeft_..999 form a ring: column x is stored at
-  // ringLeft_ + (x - ringLeft_ + ringTurn_) mod (1000 - ringLeft_).
-  int ringLeft_ = 0;
-  int ringTurn_ = 0;
-  int ringTop_ = 0;
-  int ringBottom_ = -1;
-  mutable QImage composed_;
+  // The plot image; its plot rows scroll as a ring of columns.
+  ColumnRing plot_;
+  // The OR area as the window shows it (grid OR plot), kept from paint to paint: a sample moves
+  // its columns along with the plot and composes only the new columns and the seams.
+  QImage shown_;
+  QRect shownArea_;
+  bool shownValid_ = false;
+  // Window columns shownBase_ .. the area's right edge form a ring like the plot's: column x is
+  // stored at shownBase_ + (x - shownBase_ + shownTurn_) mod their count (less the area's left).
+  int shownBase_ = 0;
+  int shownTurn_ = 0;
+  // Where moving the shown pixels by `shift` from column `from` on would also move the grid:
+  // rows composed whole (window rows), and the other seam pixels by column: columns[k] has the
+  // OR area's rows columnRows[columnStarts[k]] up to columnRows[columnStarts[k + 1]].
+  struct Seams {
+    QRect area;
+    int from = 0;
+    int shift = -1;
+    std::vector<int> rows;
+    std::vector<int> columns;
+    std::vector<size_t> columnStarts;
+    std::vector<int> columnRows;
+    std::vector<int> allRows;  // 0 .. the OR area's height - 1, for the new columns
+  };
+  Seams seams_;
 };
 
 }  // namespace monitor

@@ -9,6 +9,8 @@ packages=(build-essential cmake ninja-build pkg-config binutils libgtest-dev lib
   xvfb xauth xdotool
   # the chart benchmark's reference
   qt6-charts-dev libqt6opengl6-dev
+  # packwatch-cli's JSON
+  nlohmann-json3-dev
   # the format check and the Debian packages: man pages from --help, icons from the SVG, and the
   # package test's checkers
   clang-format dpkg-dev help2man librsvg2-bin lintian desktop-file-utils appstream man-db)

@@ -235,7 +235,7 @@ void ProgramSession::MakeWindow(const Backend&) {
   thirdWindowBattery_ = thirdWindow.get();
   ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_,
                                        options_.ecLockWait, &stopping_);
-  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, kSystemEcLockWait,
+  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, options_.ecLockWait,
                                             &stopping_);
 }
 
@@ -433,52 +433,117 @@ void ProgramSession::RefreshBattery(int index) {
 
   // Read into a private copy; readers see the record whole, before or after.
   interp::BatteryInfo info = record.Snapshot();
+  // The names are read once per attachment: their states stay with them.
+  const interp::ReadingStates earlier = info.states;
   info.present = true;
   info.states.MarkRead();
+  using Field = interp::BatteryField;
+  // A value the third window could not deliver is not a reading: one read after a busy wait
+  // ran out is unreadable, one for a battery without its ACPI device is not provided.
+  auto track = [&](Field field, auto read) {
+    if (thirdWindowBattery_ == nullptr) return read();
+    const std::uint32_t started = thirdWindowBattery_->smbusTransactions();
+    const std::uint32_t unserved = thirdWindowBattery_->unservedReads();
+    auto value = read();
+    if (thirdWindowBattery_->unservedReads() != unserved) {
+      info.states.Set(field, interp::ReadingState::kNotProvided);
+    } else if (thirdWindowBattery_->busyTimedOut() &&
+               thirdWindowBattery_->smbusTransactions() != started) {
+      info.states.Fail(field, "the EC's SMBus controller stayed busy");
+    }
+    return value;
+  };
   info.identityUnavailable = i2cMode != 0;
   info.acPresent = battery->IsAcPresent();
   info.acSourceFlag = battery->GetAcSourceFlag();
   info.charging = battery->IsCharging(i);
 
-  info.batteryMode = battery->GetBatteryMode(i);
-  info.temperature = battery->GetTemperature(i);
-  info.voltage = battery->GetVoltage(i);
-  info.current = battery->GetCurrent(i);
-  info.averageCurrent = battery->GetAverageCurrent(i);
-  info.maxError = battery->GetMaxError(i);
-  info.relativeStateOfCharge = battery->GetRelativeStateOfCharge(i);
-  info.absoluteStateOfCharge = battery->GetAbsoluteStateOfCharge(i);
-  info.remainingCapacity = battery->GetRemainingCapacity(i);
-  info.fullChargeCapacity = battery->GetFullChargeCapacity(i);
-  info.runTimeToEmpty = battery->GetRunTimeToEmpty(i);
-  info.chargingCurrent = battery->GetChargingCurrent(i);
-  info.chargingVoltage = battery->GetChargingVoltage(i);
-  info.batteryStatus = battery->GetBatteryStatus(i);
-  info.cycleCount = battery->GetCycleCount(i);
-  info.designCapacity = battery->GetDesignCapacity(i);
-  info.designVoltage = battery->GetDesignVoltage(i);
+  info.batteryMode = track(Field::kBatteryMode, [&] { return battery->GetBatteryMode(i); });
+  info.temperature = track(Field::kTemperature, [&] { return battery->GetTemperature(i); });
+  info.voltage = track(Field::kVoltage, [&] { return battery->GetVoltage(i); });
+  info.current = track(Field::kCurrent, [&] { return battery->GetCurrent(i); });
+  info.averageCurrent =
+      track(Field::kAverageCurrent, [&] { return battery->GetAverageCurrent(i); });
+  info.maxError = track(Field::kMaxError, [&] { return battery->GetMaxError(i); });
+  info.relativeStateOfCharge =
+      track(Field::kRelativeStateOfCharge, [&] { return battery->GetRelativeStateOfCharge(i); });
+  info.absoluteStateOfCharge =
+      track(Field::kAbsoluteStateOfCharge, [&] { return battery->GetAbsoluteStateOfCharge(i); });
+  info.remainingCapacity =
+      track(Field::kRemainingCapacity, [&] { return battery->GetRemainingCapacity(i); });
+  info.fullChargeCapacity =
+      track(Field::kFullChargeCapacity, [&] { return battery->GetFullChargeCapacity(i); });
+  info.runTimeToEmpty =
+      track(Field::kRunTimeToEmpty, [&] { return battery->GetRunTimeToEmpty(i); });
+  info.chargingCurrent =
+      track(Field::kChargingCurrent, [&] { return battery->GetChargingCurrent(i); });
+  info.chargingVoltage =
+      track(Field::kChargingVoltage, [&] { return battery->GetChargingVoltage(i); });
+  info.batteryStatus = track(Field::kBatteryStatus, [&] { return battery->GetBatteryStatus(i); });
+  info.cycleCount = track(Field::kCycleCount, [&] { return battery->GetCycleCount(i); });
+  info.designCapacity =
+      track(Field::kDesignCapacity, [&] { return battery->GetDesignCapacity(i); });
+  info.designVoltage = track(Field::kDesignVoltage, [&] { return battery->GetDesignVoltage(i); });
 
-  // Names and serial number once per attachment.
+  // Names and serial number once per attachment; a name that could not be read is read again
+  // at the next refresh.
+  constexpr Field kOnce[] = {Field::kManufacturerName, Field::kSerialNumber,
+                             Field::kDeviceChemistry, Field::kDeviceName};
   const bool readingStaticInfo = readStaticInfo[index] == 1;
   if (readingStaticInfo) {
     wchar_t buffer[battery::kNameBufferLength] = {};
-    info.manufacturerName = NameOrEmpty(battery->GetManufacturerName(i, buffer));
-    info.serialNumber = battery->GetSerialNumber(i);
-    info.deviceChemistry = NameOrEmpty(battery->GetDeviceChemistry(i, buffer));
-    info.deviceName = NameOrEmpty(battery->GetDeviceName(i, buffer));
+    info.manufacturerName = track(Field::kManufacturerName, [&] {
+      return NameOrEmpty(battery->GetManufacturerName(i, buffer));
+    });
+    info.serialNumber = track(Field::kSerialNumber, [&] { return battery->GetSerialNumber(i); });
+    info.deviceChemistry = track(Field::kDeviceChemistry, [&] {
+      return NameOrEmpty(battery->GetDeviceChemistry(i, buffer));
+    });
+    info.deviceName =
+        track(Field::kDeviceName, [&] { return NameOrEmpty(battery->GetDeviceName(i, buffer)); });
     readStaticInfo[index] = 0;
+    for (const Field field : kOnce) {
+      if (info.states.Of(field) == interp::ReadingState::kUnreadable) readStaticInfo[index] = 1;
+    }
+  } else if (earlier.pack == interp::ReadingState::kOk) {
+    for (const Field field : kOnce) {
+      const interp::ReadingState state = earlier.Of(field);
+      if (state != interp::ReadingState::kOk) info.states.Set(field, state);
+    }
   }
 
   info.lifeCapacity = interp::ComputeLifeCapacity(info.fullChargeCapacity, info.designCapacity);
-  const std::uint16_t series = battery->GetSeriesCells(i);
-  const std::uint16_t parallel = battery->GetParallelCells(i);
+  if (!info.states.IsOk(Field::kFullChargeCapacity) || !info.states.IsOk(Field::kDesignCapacity)) {
+    info.states.Set(Field::kLifeCapacity,
+                    info.states.Of(Field::kFullChargeCapacity) == interp::ReadingState::kOk
+                        ? info.states.Of(Field::kDesignCapacity)
+                        : info.states.Of(Field::kFullChargeCapacity));
+  }
+  const std::uint16_t series =
+      track(Field::kPackConfig, [&] { return battery->GetSeriesCells(i); });
+  const std::uint16_t parallel =
+      track(Field::kPackConfig, [&] { return battery->GetParallelCells(i); });
   info.packConfigText = interp::FormatPackConfigText(series, parallel);
 
-  info.throttleCurrentLimit = TruncateToWord(battery->GetThrottleCurrentLimit(i));
-  info.throttleTemperature = battery->GetThrottleTemperature(i);
-  info.veryLowVoltage = battery->GetVeryLowVoltage(i);
+  info.throttleCurrentLimit = TruncateToWord(
+      track(Field::kThrottleCurrentLimit, [&] { return battery->GetThrottleCurrentLimit(i); }));
+  info.throttleTemperature =
+      track(Field::kThrottleTemperature, [&] { return battery->GetThrottleTemperature(i); });
+  info.veryLowVoltage =
+      track(Field::kVeryLowVoltage, [&] { return battery->GetVeryLowVoltage(i); });
   for (std::uint8_t cell = 0; cell < info.cellVoltage.size(); ++cell) {
-    info.cellVoltage[cell] = battery->GetCellVoltage(i, cell);
+    const auto field = static_cast<Field>(static_cast<int>(Field::kCellVoltage1) + cell);
+    info.cellVoltage[cell] = track(field, [&] { return battery->GetCellVoltage(i, cell); });
+  }
+  if (i2cMode != 0) {
+    // The I2C battery block carries no names, mode, configuration or cells.
+    for (const Field field :
+         {Field::kManufacturerName, Field::kDeviceChemistry, Field::kDeviceName, Field::kPackConfig,
+          Field::kBatteryMode, Field::kSerialNumber, Field::kDesignVoltage, Field::kMaxError,
+          Field::kThrottleCurrentLimit, Field::kThrottleTemperature, Field::kVeryLowVoltage,
+          Field::kCellVoltage1, Field::kCellVoltage2, Field::kCellVoltage3, Field::kCellVoltage4}) {
+      info.states.Set(field, interp::ReadingState::kNotProvided);
+    }
   }
   // Values read while another process held the EC are no readings; set-points stay pending.
   if (EcBusy()) {

@@ -2,7 +2,16 @@
 // rendered offscreen into an image) against a Qt Charts view of the same size doing the same job
 // (four line series as wide as the visible plot, one point appended to each and the oldest
 // removed, then rendered). Both run in one process; the last line gives the ratio.
+//
+// BM_MonitorWindowSample: one sampling tick of the monitor window shown on the offscreen platform
+// (the tick's handler, then the paint pass it asks for: the run time and the chart's new
+// columns), the user-interface thread's whole cost of a sample. Under callgrind
+// (--benchmark_filter=MonitorWindow --benchmark_min_time=0.05) its instruction counts are
+// repeatable where timings on a shared machine are not. With 16 MiB touched between samples the
+// caches have lost what a sample reads, as in the running program.
+#include "interp/battery_record.h"
 #include "monitor/monitor_chart_setup.h"
+#include "monitor/monitor_window.h"
 #include "monitor/oscope_ctrl.h"
 
 #include <benchmark/benchmark.h>
@@ -14,9 +23,11 @@
 #include <QValueAxis>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,7 +113,49 @@ void BM_QtChartsSample(benchmark::State& state) {
   }
 }
 
+void BM_MonitorWindowSample(benchmark::State& state) {
+  interp::BatteryRecord battery1(1);
+  interp::BatteryRecord battery2(2);
+  std::uint32_t throttleStatus = 0;
+  monitor::CMonitor window;
+  window.SetBatteries(&battery1, &battery2);
+  window.SetThrottleStatus(&throttleStatus);
+  window.show();
+  window.OnStartStop();
+  long i = 0;
+  double values[4];
+  const auto sample = [&] {
+    Sample(i++, values);
+    interp::BatteryInfo info(1);
+    info.present = true;
+    info.temperature = static_cast<float>(values[0]);
+    info.voltage = static_cast<std::uint16_t>(values[1]);
+    info.current = static_cast<std::int16_t>(values[2]);
+    battery1.Publish(info);
+    throttleStatus = values[3] > 10.0 ? 0x40u : 0u;
+    window.OnTimer();
+    QCoreApplication::sendPostedEvents();
+  };
+  QCoreApplication::processEvents();
+  for (int k = 0; k < 500; ++k) sample();  // a full history first
+  // As in the running program, where 100 ms of other work lie between two samples: the caches
+  // lose the chart's images and the back buffer (evicted_mib of other memory touched first).
+  std::vector<char> evict(static_cast<size_t>(state.range(0)) << 20, 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t k = 0; k < evict.size(); k += 64) evict[k] = static_cast<char>(evict[k] + 1);
+    state.ResumeTiming();
+    sample();
+  }
+  window.OnStartStop();
+}
+
 BENCHMARK(BM_ScopeCtrlSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorWindowSample)
+    ->ArgName("evicted_mib")
+    ->Arg(0)
+    ->Arg(16)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QtChartsSample)->Unit(benchmark::kMicrosecond);
 
 // Prints the runs as usual and keeps each one's CPU time per iteration for the ratio.

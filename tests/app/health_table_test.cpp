@@ -161,5 +161,38 @@ TEST_F(LoadHealthTableTest, ShortLineIsReportedOnceWithTheRowsBeforeIt) {
             (std::vector<BatteryHealthItem>{{L"devicename", L"PK", 42}}));
 }
 
+// A huge file costs what its first MiB costs: the rows stop at the last whole line before the
+// limit, the cut is said, and every copy of the record shares the one table read.
+TEST_F(LoadHealthTableTest, OnlyTheFirstMiBIsReadAndTheRowsAreSharedNotCopied) {
+  const std::string line = "devicename,PK-0000000,100\n";  // 26 bytes
+  std::string bytes;
+  while (bytes.size() < kHealthFileReadLimit + 20 * line.size()) bytes += line;
+  const std::size_t wholeLines = kHealthFileReadLimit / line.size();
+  bytes[wholeLines * line.size() + 3] = 'X';  // the line cut by the limit differs from the rest
+  bytes += ",";                               // and the file ends in a line that is too short
+  const std::filesystem::path file = WriteFile("BatteryHealth.txt", bytes);
+
+  interp::BatteryRecord first(1);
+  const HealthTableLoad load = LoadHealthTable(first, file);
+  EXPECT_TRUE(load.truncated);
+  EXPECT_EQ(load.outcome, Outcome::kLoaded);
+  EXPECT_EQ(load.items.size(), wholeLines);
+  const interp::BatteryInfo a = first.Snapshot();
+  const interp::BatteryInfo b = first.Snapshot();
+  EXPECT_EQ(a.healthTable.size(), wholeLines);
+  EXPECT_TRUE(a.healthTable.SharesRowsWith(b.healthTable));
+
+  const HealthTableLoad small = LoadHealthTable(WriteFile("small.txt", line));
+  EXPECT_FALSE(small.truncated);
+  EXPECT_EQ(small.items.size(), 1u);
+}
+
+TEST_F(LoadHealthTableTest, AnEndlessDeviceIsNoFile) {
+  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero";
+  const HealthTableLoad load = LoadHealthTable("/dev/zero");
+  EXPECT_EQ(load.outcome, Outcome::kNoFile);
+  EXPECT_TRUE(load.items.empty());
+}
+
 }  // namespace
 }  // namespace app

@@ -154,10 +154,12 @@ TEST_P(StatusOnEveryProfile, JsonEqualsTheMachine) {
     ASSERT_EQ(flag(b + "present"), read);
     EXPECT_EQ(number(b + "index"), i + 1);
     if (!read) {
-      EXPECT_EQ(number(b + "voltage_mv"), 0);
+      EXPECT_EQ(text(b + "state"), "absent");
+      EXPECT_TRUE(isNull(b + "voltage_mv"));
       EXPECT_EQ(text(b + "health.text"), "Battery is not attached");
       continue;
     }
+    EXPECT_EQ(text(b + "state"), "ok");
     const vnb::PackReadings& r = slot.readings;
     const vnb::PackIdentity& id = slot.identity;
     EXPECT_EQ(number(b + "voltage_mv"), r.voltage);
@@ -267,9 +269,11 @@ TEST_F(CliTest, StatusCsvAndTextCarryTheJsonValuesAndTheHealthFileCounts) {
         "battery1.cell_voltage_mv.2", "battery1.health.threshold", "power_wiz.s3.watt_mw"}) {
     const Json* node = parsed->At(path);
     ASSERT_NE(node, nullptr) << path;
-    EXPECT_EQ(row[path],
-              node->text.empty() ? std::to_string(static_cast<long>(node->number)) : node->text)
-        << path;
+    if (node->type == Json::Type::kNumber) {
+      EXPECT_DOUBLE_EQ(std::stod(row[path]), node->number) << path;
+    } else {
+      EXPECT_EQ(row[path], node->text) << path;
+    }
   }
   EXPECT_NE(text.out.find("Voltage (mV): " + row["battery1.voltage_mv"] + "\n"), std::string::npos);
   EXPECT_NE(text.out.find("Cycle count threshold: 20\n"), std::string::npos);
@@ -280,13 +284,13 @@ TEST_F(CliTest, StatusCsvAndTextCarryTheJsonValuesAndTheHealthFileCounts) {
 cli::RunOptions FixedClock() {
   cli::RunOptions options;
   options.now = FixedTime;
-  options.wait = [](std::chrono::milliseconds) { return true; };
+  options.waitUntil = [](std::chrono::steady_clock::time_point) { return true; };
   return options;
 }
 
 TEST_F(CliTest, FixedLogIsTheMonitorsFormatByteForByte) {
   UseProfile("window-wmi");
-  const Result out = Run({"log", "--count", "2", "--interval", "0"}, FixedClock());
+  const Result out = Run({"log", "--count", "2", "--interval", "0.05"}, FixedClock());
   ASSERT_EQ(out.status, 0) << out.err;
   const Records records = ReadRecords();
   ASSERT_TRUE(records.battery[1].present);
@@ -311,7 +315,7 @@ TEST_F(CliTest, FixedLogWithOneBatteryUsesTheOneBatteryHeader) {
                           monitor::LogLine(1, {9, 5, 7}, records.battery[0], records.battery[1])));
 }
 
-TEST_F(CliTest, CsvLogHasItsHeaderOnceAndTheRecordsValues) {
+TEST_F(CliTest, CsvLogHasItsHeaderOnceStatusNamesAndTheRecordsValues) {
   UseProfile("one-battery");
   ASSERT_EQ(Run({"log", "--csv", "--count", "2", "lab.csv"}, FixedClock()).status, 0);
   ASSERT_EQ(Run({"log", "--count", "1", "--csv", "lab.csv"}, FixedClock()).status, 0);
@@ -320,37 +324,37 @@ TEST_F(CliTest, CsvLogHasItsHeaderOnceAndTheRecordsValues) {
   const std::vector<std::string> lines = SplitLines(ReadAll("lab.csv"));
   ASSERT_EQ(lines.size(), 4u);
   const std::vector<std::string> header = SplitCsv(lines[0]);
-  ASSERT_EQ(header.size(), 22u);
-  EXPECT_EQ(header[0], "sample");
-  EXPECT_EQ(header[1], "time");
-  EXPECT_EQ(header[3], "battery1.percentage");
-  EXPECT_EQ(header[12], "battery2.present");
+  // Every logged column is one of status's columns, under the same name.
+  const std::vector<std::string> statusHeader =
+      SplitCsv(SplitLines(Run({"status", "--csv"}).out)[0]);
+  for (const std::string& name : header) {
+    if (name == "sample") continue;
+    EXPECT_NE(std::find(statusHeader.begin(), statusHeader.end(), name), statusHeader.end())
+        << name;
+  }
   const char* expectedSample[] = {"1", "2", "1"};
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::vector<std::string> f = SplitCsv(lines[i]);
     ASSERT_EQ(f.size(), header.size()) << lines[i];
-    EXPECT_EQ(f[0], expectedSample[i - 1]);
-    EXPECT_EQ(f[1], "2025-03-15T09:05:07");
-    const std::vector<std::string> battery1 = {"1",
-                                               std::to_string(b.relativeStateOfCharge),
-                                               std::to_string(b.voltage),
-                                               std::to_string(b.current),
-                                               "",
-                                               std::to_string(b.chargingVoltage),
-                                               std::to_string(b.chargingCurrent),
-                                               std::to_string(b.remainingCapacity),
-                                               std::to_string(b.fullChargeCapacity),
-                                               std::to_string(b.cycleCount)};
-    for (std::size_t column = 0; column < battery1.size(); ++column) {
-      if (column == 4) {
-        EXPECT_NEAR(std::stod(f[2 + column]), b.temperature, 0.051);
-      } else {
-        EXPECT_EQ(f[2 + column], battery1[column]) << header[2 + column];
-      }
-    }
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < f.size(); ++c) row[header[c]] = f[c];
+    EXPECT_EQ(row["schema"], "1");
+    EXPECT_EQ(row["sample"], expectedSample[i - 1]);
+    EXPECT_EQ(row["time"].substr(0, 23), "2025-03-15T09:05:07.250");
+    EXPECT_EQ(row["battery1.state"], "ok");
+    EXPECT_EQ(row["battery1.present"], "1");
+    EXPECT_EQ(row["battery1.voltage_mv"], std::to_string(b.voltage));
+    EXPECT_EQ(row["battery1.current_ma"], std::to_string(b.current));
+    EXPECT_EQ(row["battery1.relative_state_of_charge_percent"],
+              std::to_string(b.relativeStateOfCharge));
+    EXPECT_EQ(row["battery1.remaining_capacity_mah"], std::to_string(b.remainingCapacity));
+    EXPECT_EQ(row["battery1.cycle_count"], std::to_string(b.cycleCount));
+    EXPECT_NEAR(std::stod(row["battery1.temperature_c"]), b.temperature, 0.006);
     // Battery 2 is absent: marked so, with empty values.
-    EXPECT_EQ(f[12], "0");
-    for (std::size_t column = 13; column < f.size(); ++column) EXPECT_EQ(f[column], "") << column;
+    EXPECT_EQ(row["battery2.state"], "absent");
+    EXPECT_EQ(row["battery2.present"], "0");
+    EXPECT_EQ(row["battery2.voltage_mv"], "");
+    EXPECT_EQ(row["battery2.cycle_count"], "");
   }
 }
 
@@ -428,9 +432,8 @@ TEST_F(CliTest, EcReadWriteAndDumpGoThroughTheBackendWithTheBoxsParsing) {
   UseProfile("window-wmi");
   Result write = Run({"ec", "write", "0x705", "7"});
   ASSERT_EQ(write.status, 0) << write.err;
-  EXPECT_EQ(write.out, "0x705 0x7\n");
-  // "1G" reads as 0x10, as the EC RAM box reads it.
-  EXPECT_EQ(Run({"ec", "write", "71G", "5a"}).out, "0x710 0x5A\n");
+  EXPECT_EQ(write.out, "0x0705 0x07\n");
+  EXPECT_EQ(Run({"ec", "write", "710", "5a"}).out, "0x0710 0x5A\n");
   EXPECT_EQ(Run({"ec", "read", "705"}).out, "0x0705 0x07\n");
   EXPECT_EQ(Run({"ec", "read", "0x0710"}).out, "0x0710 0x5A\n");
 
@@ -456,19 +459,50 @@ TEST_F(CliTest, EcDiffListsExactlyTheBytesThatDiffer) {
   ASSERT_TRUE(Vnbctl({"ec", "write", "0x73F", "0x3C"}));
   WriteAll("b.txt", Run({"ec", "dump", "0x700", "0x73F"}).out);
   const Result diff = Run({"ec", "diff", "a.txt", "b.txt"});
-  ASSERT_EQ(diff.status, 0) << diff.err;
+  EXPECT_EQ(diff.status, 1) << diff.err;
   EXPECT_EQ(diff.out, "0712: 00 -> A5\n073F: 00 -> 3C\n");
-  EXPECT_EQ(Run({"ec", "diff", "a.txt", "a.txt"}).out, "");
+  const Result same = Run({"ec", "diff", "a.txt", "a.txt"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
 
-  // Raw dumps count from address 0; a range only one dump holds shows "--".
-  WriteAll("raw.bin", std::string("\x01\x02", 2));
+  // Raw dumps say where they start; a range only one dump holds shows "--".
+  WriteAll("raw1.bin", std::string("\x01\x02", 2));
+  WriteAll("raw2.bin", std::string("\x01\x03\x04", 3));
+  const Result raw = Run({"ec", "diff", "--raw", "0x700", "raw1.bin", "raw2.bin"});
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_EQ(raw.out, "0701: 02 -> 03\n0702: -- -> 04\n");
+
+  // Only dumps are compared: anything else is exit 1 with one line.
   WriteAll("text.txt", "0000: 01 03 04\n");
-  EXPECT_EQ(Run({"ec", "diff", "raw.bin", "text.txt"}).out, "0001: 02 -> 03\n0002: -- -> 04\n");
   WriteAll("bad.txt", "0000: 01 zz\n");
-  const Result bad = Run({"ec", "diff", "text.txt", "bad.txt"});
-  EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err,
-            "packwatch-cli: \"bad.txt\" is not a dump: line 1 has a cell that is not a byte\n");
+  WriteAll("prose.txt", "hello\n");
+  WriteAll("offrow.txt", "0003: 01\n");
+  std::filesystem::create_directory("folder");
+  const struct {
+    std::vector<std::string> args;
+    const char* line;
+  } cases[] = {
+      {{"text.txt", "bad.txt"},
+       "packwatch-cli: \"bad.txt\" is not a dump: line 1 has a cell that is not a byte"},
+      {{"prose.txt", "text.txt"},
+       "packwatch-cli: \"prose.txt\" is not a dump: it does not start with a dump row "
+       "(\"0700: ...\"; raw dumps need --raw FROM)"},
+      {{"text.txt", "offrow.txt"},
+       "packwatch-cli: \"offrow.txt\" is not a dump: line 1 is not a dump row"},
+      {{"folder", "text.txt"}, "packwatch-cli: cannot read \"folder\": it is a folder"},
+      {{"/dev/zero", "text.txt"}, "packwatch-cli: cannot read \"/dev/zero\": not a regular file"},
+      {{"--raw", "0xFFFF", "raw1.bin", "raw2.bin"},
+       "packwatch-cli: \"raw1.bin\" is not a dump: a raw dump from 65535 holds 1 to 1 bytes, this "
+       "file 2"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"ec", "diff"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result result = Run(args);
+    EXPECT_EQ(result.status, 1) << c.line;
+    EXPECT_EQ(result.err, std::string(c.line) + "\n");
+    EXPECT_EQ(result.out, "");
+  }
 }
 
 TEST_F(CliTest, EcWatchMarksExactlyTheBytesVnbctlChangedAndHowRecently) {
@@ -478,7 +512,7 @@ TEST_F(CliTest, EcWatchMarksExactlyTheBytesVnbctlChangedAndHowRecently) {
   bool written = false;
   std::string value = "0x11";
   // Between the first and the second page another process writes two bytes.
-  options.wait = [&](std::chrono::milliseconds) {
+  options.waitUntil = [&](std::chrono::steady_clock::time_point) {
     if (++waits == 1) {
       written = Vnbctl({"ec", "write", "0x705", value}) && Vnbctl({"ec", "write", "0x71A", "0x22"});
     }
@@ -539,7 +573,7 @@ TEST_F(CliTest, HealthSaysWhatEachLineWouldMatch) {
            ",,\n"
            "devicename,never,read\n");
   const Result result = Run({"health", "BatteryHealth.txt"});
-  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 1) << result.err;  // line 6 stops the loading
   const std::vector<std::string> lines = SplitLines(result.out);
   const std::vector<std::string> expected = {
       "line 1: chemistry[0],L,500 -> packs whose device chemistry starts with \"L\" (battery 1 "
@@ -547,7 +581,7 @@ TEST_F(CliTest, HealthSaysWhatEachLineWouldMatch) {
       "line 2: chemistry[0], L,400 -> never matches: a chemistry value must be one character (\" "
       "L\" has 2)",
       "line 3: devicename,PK-01,0 -> the pack whose device name is \"PK-01\" (battery 1 only): "
-      "PASS above 0 cycles",
+      "PASS above 0 cycles (no threshold: 0 is used)",
       "line 4: chemistry[0],L,600 -> never used: line 1 matches the same packs first",
       "line 5: model,X,1 -> never matches: unknown key \"model\" (chemistry[0] or devicename)",
       "line 6: fewer than two fields -> loading stops here; the program reports \"The parameter is "
@@ -569,6 +603,10 @@ TEST_F(CliTest, HealthSaysWhatEachLineWouldMatch) {
 
 TEST_F(CliTest, BadUsageGivesStatusTwoAndOneClearLineWithoutTouchingTheEc) {
   UseProfile("window-wmi");
+  std::string error;
+  ASSERT_TRUE(machine().SetSpeed(0.0, &error)) << error;
+  const std::string before = Run({"ec", "dump", "0", "0x1FFF"}).out;
+  ASSERT_FALSE(before.empty());
   const struct {
     std::vector<std::string> args;
     const char* line;
@@ -578,24 +616,55 @@ TEST_F(CliTest, BadUsageGivesStatusTwoAndOneClearLineWithoutTouchingTheEc) {
       {{"status", "--xml"}, "packwatch-cli status: unknown option \"--xml\""},
       {{"status", "--json", "--csv"}, "packwatch-cli status: --json and --csv exclude each other"},
       {{"log", "--interval", "fast"},
-       "packwatch-cli log: --interval takes seconds from 0 to 86400, not \"fast\""},
+       "packwatch-cli log: --interval takes seconds from 0.05 to 86400, not \"fast\""},
+      {{"log", "--interval", "0.01"},
+       "packwatch-cli log: --interval takes seconds from 0.05 to 86400, not \"0.01\""},
+      {{"log", "--interval", "86401"},
+       "packwatch-cli log: --interval takes seconds from 0.05 to 86400, not \"86401\""},
+      {{"log", "--interval", "1e1"},
+       "packwatch-cli log: --interval takes seconds from 0.05 to 86400, not \"1e1\""},
       {{"log", "--count", "0"},
-       "packwatch-cli log: --count takes a whole number from 1, not \"0\""},
+       "packwatch-cli log: --count takes a whole number from 1 to 999999999, not \"0\""},
       {{"log", "--count"}, "packwatch-cli log: --count needs a value"},
       {{"log", "a.log", "b.log"},
        "packwatch-cli log: unexpected argument \"b.log\": log [--interval S] [--count N] "
-       "[--csv|--fixed] [FILE]"},
-      {{"report", "a", "b"}, "packwatch-cli report: unexpected argument \"b\": report [FILE]"},
+       "[--fixed|--csv|--json] [FILE]"},
+      {{"log", "--csv", "--json"},
+       "packwatch-cli log: --fixed, --csv and --json exclude each other"},
+      {{"report", "a", "b"},
+       "packwatch-cli report: unexpected argument \"b\": report [--force] [FILE]"},
       {{"ec"}, "packwatch-cli ec: missing argument: ec read|write|dump|watch|diff ..."},
       {{"ec", "peek", "1"},
        "packwatch-cli ec: unknown ec command \"peek\" (read, write, dump, watch or diff)"},
       {{"ec", "read"}, "packwatch-cli ec: missing argument: ec read ADDR"},
-      {{"ec", "read", "FFFFF"}, "packwatch-cli ec: Address Over 0xFFFF !!"},
-      {{"ec", "read", "123456789ABCDEF0123"}, "packwatch-cli ec: Address Over 0xFFFF !!"},
-      {{"ec", "write", "0x700", "100"}, "packwatch-cli ec: Value Over 0xFF !!"},
+      {{"ec", "read", "FFFFF"}, "packwatch-cli ec: address over 0xFFFF: \"FFFFF\""},
+      {{"ec", "read", "123456789ABCDEF0123"},
+       "packwatch-cli ec: address over 0xFFFF: \"123456789ABCDEF0123\""},
+      {{"ec", "write", "0x700", "100"}, "packwatch-cli ec: value over 0xFF: \"100\""},
+      {{"ec", "write", "zz", "5z"},
+       "packwatch-cli ec: not a hexadecimal address: \"zz\" (hexadecimal digits with an optional "
+       "0x)"},
+      {{"ec", "write", "0x700", "5z"},
+       "packwatch-cli ec: not a hexadecimal value: \"5z\" (hexadecimal digits with an optional "
+       "0x)"},
+      {{"ec", "write", "0x7g5", "0x44"},
+       "packwatch-cli ec: not a hexadecimal address: \"0x7g5\" (hexadecimal digits with an "
+       "optional 0x)"},
+      {{"ec", "write", "0x", "1"},
+       "packwatch-cli ec: not a hexadecimal address: \"0x\" (hexadecimal digits with an optional "
+       "0x)"},
+      {{"ec", "write", " 700", "1"},
+       "packwatch-cli ec: not a hexadecimal address: \" 700\" (hexadecimal digits with an "
+       "optional 0x)"},
+      {{"ec", "write", "700", "+1"},
+       "packwatch-cli ec: not a hexadecimal value: \"+1\" (hexadecimal digits with an optional "
+       "0x)"},
       {{"ec", "dump", "0x20", "0x10"}, "packwatch-cli ec: FROM is above TO"},
+      {{"ec", "diff", "--raw", "x1", "a", "b"},
+       "packwatch-cli ec: not a hexadecimal address: \"x1\" (hexadecimal digits with an optional "
+       "0x)"},
       {{"ec", "watch", "0", "1", "--interval", "-1"},
-       "packwatch-cli ec: --interval takes seconds from 0 to 86400, not \"-1\""},
+       "packwatch-cli ec: --interval takes seconds from 0.05 to 86400, not \"-1\""},
       {{"health"}, "packwatch-cli health: missing argument: health FILE"},
   };
   for (const auto& c : cases) {
@@ -605,8 +674,9 @@ TEST_F(CliTest, BadUsageGivesStatusTwoAndOneClearLineWithoutTouchingTheEc) {
     EXPECT_EQ(result.err, std::string(c.line) + "\n");
     EXPECT_EQ(result.out, "");
   }
-  // Nothing was loaded: no run directory, no library copy.
+  // Nothing was loaded: no run directory, no library copy; nothing was written.
   EXPECT_TRUE(std::filesystem::is_empty(os::TemporaryFilesDirectory()));
+  EXPECT_EQ(Run({"ec", "dump", "0", "0x1FFF"}).out, before);
 
   for (const char* command : {"status", "log", "report", "ec", "health"}) {
     const Result help = Run({command, "--help"});
@@ -614,6 +684,7 @@ TEST_F(CliTest, BadUsageGivesStatusTwoAndOneClearLineWithoutTouchingTheEc) {
     EXPECT_EQ(help.out.rfind(std::string("usage: packwatch-cli ") + command, 0), 0u) << help.out;
   }
   EXPECT_EQ(Run({"--help"}).out.rfind("usage: packwatch-cli COMMAND", 0), 0u);
+  EXPECT_EQ(Run({"--version"}).out, "packwatch-cli " PACKWATCH_VERSION "\n");
 }
 
 TEST_F(CliTest, UnreachableEcAndFailedChecksGiveStatusOneWithTheProgramsTexts) {
@@ -646,7 +717,9 @@ TEST_F(CliTest, CtrlCEndsALogCleanlyAndLeavesNoLibraryCopy) {
   child.Signal(SIGINT);
   const Result result = child.Finish(20s);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  // The run's summary and nothing else.
+  EXPECT_EQ(result.err.rfind("packwatch-cli log: ", 0), 0u) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
   // The last line is whole.
   ASSERT_FALSE(result.out.empty());
   EXPECT_EQ(result.out.substr(result.out.size() - 2), "\r\n");

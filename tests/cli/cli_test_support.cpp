@@ -47,7 +47,7 @@ void Drain(int fd, std::string& into) {
 
 }  // namespace
 
-std::tm FixedTime() {
+std::chrono::system_clock::time_point FixedTime() {
   std::tm time{};
   time.tm_year = 2025 - 1900;
   time.tm_mon = 2;
@@ -55,14 +55,19 @@ std::tm FixedTime() {
   time.tm_hour = 9;
   time.tm_min = 5;
   time.tm_sec = 7;
-  return time;
+  time.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&time)) +
+         std::chrono::milliseconds(250);
 }
 
-Child::Child(const std::vector<std::string>& args) {
+Child::Child(const std::vector<std::string>& args, const char* outputFile) {
   int out[2];
   int err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-  pid_ = Spawn(std::string(PACKWATCH_BIN_DIR) + "/packwatch-cli", args, out[1], err[1]);
+  const int file = outputFile != nullptr ? open(outputFile, O_WRONLY | O_CLOEXEC) : -1;
+  pid_ = Spawn(std::string(PACKWATCH_BIN_DIR) + "/packwatch-cli", args, file >= 0 ? file : out[1],
+               err[1]);
+  if (file >= 0) close(file);
   close(out[1]);
   close(err[1]);
   outFd_ = out[0];

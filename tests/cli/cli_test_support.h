@@ -21,7 +21,8 @@ struct Result {
 // A child process running packwatch-cli with this process's environment and folders.
 class Child {
  public:
-  explicit Child(const std::vector<std::string>& args);
+  // `outputFile`: standard output goes to that file instead of a pipe.
+  explicit Child(const std::vector<std::string>& args, const char* outputFile = nullptr);
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -52,7 +53,7 @@ class CliTest : public e2e::E2eTest {
   Observed Observe();
 };
 
-// A fixed local time for lines that carry one.
-std::tm FixedTime();
+// A fixed time for lines that carry one: 2025-03-15 09:05:07.250 local time.
+std::chrono::system_clock::time_point FixedTime();
 
 }  // namespace clitest

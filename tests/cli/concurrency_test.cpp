@@ -20,7 +20,7 @@ TEST_F(CliTest, CliAndProgramTogetherNeverTearAnSmbusSequence) {
   const vnb::PackReadings& r = seen.slots[0].readings;
 
   // The command line logs as fast as it can; each sample is a full refresh.
-  Child child({"log", "--csv", "--interval", "0"});
+  Child child({"log", "--csv", "--interval", "0.05"});
   const std::string started = child.ReadLines(2, 30s);
   ASSERT_GE(std::count(started.begin(), started.end(), '\n'), 2) << started;
 
@@ -59,7 +59,9 @@ TEST_F(CliTest, CliAndProgramTogetherNeverTearAnSmbusSequence) {
   child.Signal(SIGINT);
   const Result result = child.Finish(30s);
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  // Only the run's summary.
+  EXPECT_EQ(result.err.rfind("packwatch-cli log: ", 0), 0u) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
   std::istringstream lines(result.out);
   std::string line;
   int samples = 0;

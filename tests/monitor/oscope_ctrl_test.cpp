@@ -439,6 +439,42 @@ TEST_F(ChartTest, PaintShowsTheComposedClientInEveryState) {
   }
 }
 
+// On screen the chart keeps its OR area composed from sample to sample, moving the shown pixels
+// with the plot and composing only the new columns and the grid's seams: after every sample it
+// still shows exactly the composed client, whatever the shift, offset or background.
+TEST_F(ChartTest, ShownPictureFollowsEverySample) {
+  struct State {
+    const char* name;
+    int shift;
+    int scrollOffset;
+    QColor background;
+  };
+  const State states[] = {
+      {"shift 2", 2, 0, Qt::black},          {"shift 1", 1, 0, Qt::black},
+      {"shift 5", 5, 0, Qt::black},          {"no shift", 0, 0, Qt::black},
+      {"scrolled back", 2, 300, Qt::black},  {"scrolled before", 3, -40, Qt::black},
+      {"past the image", 2, 900, Qt::black}, {"dark blue background", 4, 50, QColor(0, 0, 96)},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    Build();
+    parent.show();
+    chart->SetShiftPixels(state.shift);
+    chart->SetBackgroundColor(state.background);
+    chart->SetScrollOffset(state.scrollOffset);
+    for (int i = 0; i < 600; ++i) {
+      const double set[4] = {5.0 + (i % 40), 1000.0 + 37.0 * (i % 500), 200.0 * (i % 17) - 1500.0,
+                             i % 50 < 20 ? 15.0 : 5.0};
+      chart->AppendPoints(set);
+      // The first paint composes the whole area; every later sample moves it along.
+      if (i % 7 == 0 || i == 599) {
+        const QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.copy(3, 3, 420, 260), chart->ComposeClient()) << "after sample " << i;
+      }
+    }
+  }
+}
+
 TEST_F(ChartTest, ScrollOffsetShowsEarlierSamples) {
   for (int k : {2, 40, 100}) {
     SCOPED_TRACE(k);

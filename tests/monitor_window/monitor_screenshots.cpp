@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
   window.Check(1082)->click();             // Throttle Status
   window.Combo(1083)->setCurrentIndex(0);  // battery 1's throttle bit
   window.Button(1011)->click();
+  // On screen while it samples, as a user watches it: each sample is painted as it comes.
+  window.show();
 
   // A discharge that grows past the throttle set-point and falls back: the pack warms, its
   // voltage sags, and bit 0 follows the current.
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     battery1.Publish(info);
     throttleWord = info.current < -1500 ? 1u : 0u;
     window.OnTimer();
+    QApplication::processEvents();
   }
   bool ok = Save(window, folder + "/monitor.png");
 

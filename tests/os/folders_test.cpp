@@ -129,3 +129,60 @@ TEST(Folders, DefaultSaveFolderIsHome) {
 }
 
 }  // namespace
+
+namespace abandoned {
+
+// A pid that certainly belonged to a process that is gone: a child that has been reaped.
+pid_t GonePid() {
+  testing_support::ChildProcess child([] { return 0; });
+  child.Wait();
+  return child.pid();
+}
+
+void Touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
+
+TEST(AbandonedRunFolders, OnlyOurOwnFoldersOfGoneRunsAreRemovedAndOnlyOurCopiesInThem) {
+  TempFolder tmp;
+  const std::string gone = std::to_string(GonePid());
+  const auto killedRun = tmp.path() / ("packwatch-" + gone + "-a1b2c3");
+  const auto foreignFile = tmp.path() / ("packwatch-" + gone + "-d4e5f6");
+  const auto liveRun = tmp.path() / ("packwatch-" + std::to_string(getppid()) + "-g7h8i9");
+  const auto otherNaming = tmp.path() / ("packwatch-test-" + gone);
+  for (const auto& folder : {killedRun, foreignFile, liveRun, otherNaming}) {
+    std::filesystem::create_directory(folder);
+    Touch(folder / "A00000ABC.DLL");
+  }
+  Touch(killedRun / "A012345EF.DLL");
+  Touch(foreignFile / "notes.txt");
+  // A link with our naming is never followed into what it points at.
+  const auto linked = tmp.path() / ("packwatch-" + gone + "-jklmno");
+  std::filesystem::create_directory_symlink(liveRun, linked);
+
+  EXPECT_EQ(os::RemoveAbandonedRunDirectories(tmp.path()), 1);
+
+  EXPECT_FALSE(std::filesystem::exists(killedRun));
+  // A file we did not write keeps its folder; our copy beside it goes.
+  EXPECT_TRUE(std::filesystem::exists(foreignFile / "notes.txt"));
+  EXPECT_FALSE(std::filesystem::exists(foreignFile / "A00000ABC.DLL"));
+  EXPECT_TRUE(std::filesystem::exists(liveRun / "A00000ABC.DLL"));
+  EXPECT_TRUE(std::filesystem::exists(otherNaming / "A00000ABC.DLL"));
+  EXPECT_TRUE(std::filesystem::is_symlink(linked));
+}
+
+TEST(AbandonedRunFolders, TheNextRunsPrivateFolderClearsThemAwayAndNamesItsOwnProcess) {
+  TempFolder tmp;
+  const auto killedRun = tmp.path() / ("packwatch-" + std::to_string(GonePid()) + "-zzzzzz");
+  std::filesystem::create_directory(killedRun);
+  Touch(killedRun / "A00001234.DLL");
+
+  testing_support::ChildProcess run([&] {
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    const std::filesystem::path own = os::PrivateRunDirectory();
+    const std::string expected = "packwatch-" + std::to_string(getpid()) + "-";
+    const bool named = own.filename().string().rfind(expected, 0) == 0;
+    return named && !std::filesystem::exists(killedRun) ? 0 : 1;
+  });
+  EXPECT_EQ(run.Wait(), 0);
+}
+
+}  // namespace abandoned

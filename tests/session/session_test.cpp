@@ -691,6 +691,54 @@ TEST_F(SessionTest, PowerWizReadingsTakeVoltagesUnsignedAndCurrentsSigned) {
   EXPECT_GT(data.remainingCapacity, 0);
 }
 
+// Another process holding the EC lock past its bound makes the EC busy: the refresh is skipped
+// and counted, the records keep what they had, and no box says that I2C failed.
+class BusyEc : public SessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BusyEc, ARefreshThatMeetsAHeldLockIsSkippedNotReportedAsAFailure) {
+  session::SessionOptions options;
+  options.ecLockWait = std::chrono::milliseconds(50);
+  StartFully(GetParam(), options);
+  RefreshOnce();
+  const interp::BatteryInfo before = Record(0);
+  ASSERT_TRUE(before.present);
+  ASSERT_EQ(session_->BusyRefreshes(), 0);
+  {
+    os::NamedMutex held(session::VirtualEcLockName());
+    ASSERT_TRUE(held.TryLock());
+    RefreshOnce();
+    RefreshOnce();
+    EXPECT_EQ(session_->BusyRefreshes(), 2);
+    const interp::BatteryInfo during = Record(0);
+    EXPECT_TRUE(during.present);
+    EXPECT_EQ(during.states.pack, interp::ReadingState::kOk);
+    EXPECT_EQ(during.manufacturerName, before.manufacturerName);
+    EXPECT_EQ(during.voltage, before.voltage);
+  }
+  RefreshOnce();
+  EXPECT_EQ(session_->BusyRefreshes(), 2);
+  EXPECT_TRUE(Record(0).present);
+  EXPECT_TRUE(host_.Messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, BusyEc, ::testing::Values("i2c", "mailbox", "window-wmi"),
+                         ByProfile());
+
+// A shutdown while the worker waits for a held EC lock does not wait out the lock's bound.
+TEST_F(SessionTest, StopWorkerEndsAWaitForAHeldEcLock) {
+  session::SessionOptions options;
+  options.ecLockWait = std::chrono::hours(1);
+  StartFully("window-wmi", options);
+  os::NamedMutex held(session::VirtualEcLockName());
+  ASSERT_TRUE(held.TryLock());
+  session_->RequestRefresh();
+  // Give the worker time to reach the lock; stopping before it does ends the wait all the same.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto stopped = std::async(std::launch::async, [this] { session_->StopWorker(); });
+  EXPECT_EQ(stopped.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  held.Unlock();
+}
+
 // Main-thread readers while the worker refreshes: every call into the backend is serialised
 // (ThreadSanitizer watches this test), and a record is only ever seen whole.
 class ConcurrentUse : public SessionTest, public ::testing::WithParamInterface<const char*> {};

@@ -49,9 +49,9 @@ class MainWindowTest : public e2e::E2eTest {
   }
 
   // Starts the program's main window on `profile`; false when its start-up failed.
-  bool Start(const char* profile) {
+  bool Start(const char* profile, session::SessionOptions options = {}) {
     UseProfile(profile);
-    window_ = std::make_unique<app::CPackwatchDlg>();
+    window_ = std::make_unique<app::CPackwatchDlg>(options);
     const bool started = window_->OnInitDialog();
     if (started) {
       window_->show();
@@ -461,6 +461,45 @@ TEST_F(MainWindowTest, MonitorPlotsTheEcsThrottleBitAsItChanges) {
 
   machine().SetAc(true);  // charging again: below the throttle-off current, the bit clears
   ASSERT_TRUE(QTest::qWaitFor([&] { return plotted() == 5.0; }, 10000));
+}
+
+// The worker's "Get BatInfo From I2C Fail!" box, left open by a user who walked away: the
+// window's queue keeps draining and the ticks go on, and a termination request dismisses the
+// box, releases the worker and shuts everything down in order.
+TEST_F(MainWindowTest, TerminationWithTheWorkersBoxOpenShutsDownInOrder) {
+  prompts_.HoldBoxesOpened(true);
+  ASSERT_TRUE(Start("i2c"));
+  SetFault("i2c-fail", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return prompts_.OpenBoxes() == 1; }, 10000));
+  EXPECT_EQ(Messages().back().text, QStringLiteral("Get BatInfo From I2C Fail!"));
+  EXPECT_EQ(Messages().back().owner, window_.get());
+
+  bool drained = false;
+  window_->uiQueue().Post([&] { drained = true; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drained; }, 10000)) << "the box blocks the queue";
+
+  window_->OnTerminationRequested();
+  EXPECT_EQ(prompts_.OpenBoxes(), 0u);
+  EXPECT_FALSE(window_->isVisible());
+  window_->OnDestroy();  // joins the worker: it was released
+  EXPECT_EQ(WrittenFilesLeft(), 0);
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+// A refresh that meets another process's hold on the EC is skipped: no I2C box, and the window
+// keeps ticking on what the worker published last.
+TEST_F(MainWindowTest, AHeldEcLockIsNoI2cFailure) {
+  session::SessionOptions options;
+  options.ecLockWait = std::chrono::milliseconds(200);
+  ASSERT_TRUE(Start("i2c", options));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  os::NamedMutex held(session::VirtualEcLockName());
+  ASSERT_TRUE(held.TryLock());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().BusyRefreshes() >= 1; }, 20000));
+  held.Unlock();
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_TRUE(window_->session().batteryInfo[0].Snapshot().present);
 }
 
 }  // namespace

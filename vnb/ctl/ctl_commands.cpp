@@ -278,6 +278,10 @@ std::string HelpText() {
          ProfileNames() + ".\nFaults: " + FaultNames() +
          ".\n"
          "\n"
+         "Options:\n"
+         "  -h, --help                  this text\n"
+         "  --version                   the version\n"
+         "\n"
          "Exit status: 0 success; 1 the machine could not be reached; 2 bad input, with one line\n"
          "on standard error (nothing is changed).\n";
 }
@@ -288,6 +292,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // Help needs no machine: it neither creates nor touches one.
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << HelpText();
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "vnbctl " << PACKWATCH_VERSION << "\n";
     return 0;
   }
   std::string error;
