@@ -29,6 +29,8 @@ class CBat : public gui::TemplateDialog {
   virtual void ShowFrame(bool show);
   // Redraws every field from the record (the worker's refresh notification lands here).
   virtual void Refresh();
+  // The AC picture 1044 shows: 0 until a refresh gave it one.
+  int acBitmap() const { return acBitmap_; }
   // The caption of group box 1019 ("Battry %d").
   virtual void SetTitle(const QString& title);
 

@@ -298,6 +298,7 @@ void CPackwatchDlg::LoadHealthTable() {
 }
 
 void CPackwatchDlg::OnTimer() {
+  ++tickCount_;
   session_.RequestRefresh();
   // What the worker read with its last refresh: the tick never waits for the EC.
   session_.ReadPowerWizData();

@@ -77,6 +77,8 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   // The outer size LayoutWindow gave the window (caption and borders included).
   QSize layoutWindowSize() const { return layoutWindowSize_; }
   bool startupFailed() const { return startupFailed_; }
+  // Ticks of timer 5 since the start.
+  long tickCount() const { return tickCount_; }
 
   // The block shared with the monitor; its last member is the EC's throttle status word.
   struct MonitorLink {
@@ -126,6 +128,7 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   QString machineText_;  // the machine read, shown at the right of the status bar
   std::unique_ptr<gui::HotKey> hotKey_;
   QTimer timer_;  // the window's timer 5
+  long tickCount_ = 0;
 
   gui::UiQueue uiQueue_;
   // The worker's boxes: it waits here for the answer, or for the release at shutdown. Shared

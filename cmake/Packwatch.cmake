@@ -33,11 +33,11 @@ endfunction()
 
 # A GoogleTest executable registered with CTest.
 function(packwatch_test target)
-  add_executable(${target} ${ARGN})
+  add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
   packwatch_warnings(${target})
   # Tests may include anything of the tree (tests/layering checks what they include).
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
   target_compile_definitions(${target} PRIVATE PACKWATCH_BIN_DIR="${PACKWATCH_BIN_DIR}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TSAN_OPTIONS=ignore_noninstrumented_modules=1")

@@ -52,8 +52,15 @@ bool UiQueue::PostAndWait(std::function<void()> work) {
     changed_.notify_all();
   });
   std::unique_lock<std::mutex> lock(mutex_);
+  ++waiting_;
   changed_.wait(lock, [&] { return waiter->done || closed_; });
+  --waiting_;
   return waiter->done;
+}
+
+int UiQueue::Waiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
 }
 
 void UiQueue::Close() {

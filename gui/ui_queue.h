@@ -36,6 +36,9 @@ class UiQueue : public QObject {
   // Runs what is queued now (the user-interface thread; tests use it to settle).
   void Drain();
 
+  // Callers of PostAndWait waiting right now (tests use it to know a waiter is blocked).
+  int Waiting() const;
+
  private:
   struct Waiter {
     bool done = false;
@@ -48,6 +51,7 @@ class UiQueue : public QObject {
   std::deque<std::function<void()>> work_;
   bool drainPending_ = false;
   bool closed_ = false;
+  int waiting_ = 0;
 };
 
 }  // namespace gui

@@ -294,9 +294,15 @@ TEST(UiQueueTest, PostAndWaitReturnsAfterTheWorkOrAtClose) {
     result = queue.PostAndWait([] {});
     released = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Without processing events here, which would run the waiter's work.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (queue.Waiting() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const bool waited = queue.Waiting() == 1;
   queue.Close();
   blocked.join();
+  ASSERT_TRUE(waited) << "the waiter never blocked";
   EXPECT_TRUE(released);
   EXPECT_FALSE(result);
   queue.Post([&] { ran = false; });

@@ -14,9 +14,11 @@
 #include <QFocusEvent>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMoveEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -25,6 +27,30 @@
 
 namespace monitor {
 namespace {
+
+// Move events a window has handled, with the position of the last.
+class MoveEvents : public QObject {
+ public:
+  explicit MoveEvents(QWidget* window) { window->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move) {
+      ++count;
+      last = static_cast<QMoveEvent*>(event)->pos();
+    }
+    return false;
+  }
+  int count = 0;
+  QPoint last;
+};
+
+// Lets the event loop go round once, so a move still owed by the window system is handled.
+bool EventLoopWentRound() {
+  bool round = false;
+  QTimer::singleShot(0, [&] { round = true; });
+  const bool ok = QTest::qWaitFor([&] { return round; }, 10000);
+  QCoreApplication::processEvents();
+  return ok;
+}
 
 constexpr int kStartStop = 1011;
 constexpr int kReset = 1078;
@@ -411,18 +437,20 @@ TEST_F(MonitorTest, DockingSnapsWithin50PixelsAndNotBeyond) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return monitor->pos() == QPoint(540, 240); }, 2000));
   EXPECT_EQ(monitor->dockMode, 1);
   monitor->dockMode = 2;
+  const MoveEvents moves(monitor.get());
   monitor->DockToMain();
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return monitor->pos() == QPoint(130 - 11 - width, 240); }, 2000));
   // The monitor's own handler, seeing the placed window, keeps the mode.
-  QTest::qWait(50);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return moves.count > 0 && moves.last == QPoint(130 - 11 - width, 240); }, 10000));
   EXPECT_EQ(monitor->dockMode, 2);
 
   monitor->move(700, 600);
   ASSERT_TRUE(QTest::qWaitFor([&] { return monitor->dockMode == 0; }, 2000));
   monitor->mainRect = main.translated(100, 100);
   monitor->DockToMain();
-  QTest::qWait(50);
+  ASSERT_TRUE(EventLoopWentRound());
   EXPECT_EQ(monitor->pos(), QPoint(700, 600));
 }
 

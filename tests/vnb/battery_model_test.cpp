@@ -312,8 +312,13 @@ TEST_F(PowerSystem, ReadingsMoveWithTheClock) {
   const vnb::ec::BatteryMap& first = vnb::ec::MapOf(0);
   ASSERT_TRUE(TheMachine().SetSpeed(600.0, nullptr));
   const std::uint16_t before = ReadEcWord(first.remaining);
-  usleep(300000);
-  EXPECT_GT(ReadEcWord(first.remaining), before);
+  // Bounded: on a busy machine the model's next step may come late.
+  std::uint16_t after = before;
+  for (int i = 0; i < 200 && after <= before; ++i) {
+    usleep(50000);
+    after = ReadEcWord(first.remaining);
+  }
+  EXPECT_GT(after, before);
 }
 
 }  // namespace

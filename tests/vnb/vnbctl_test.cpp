@@ -109,8 +109,15 @@ TEST(VnbctlFresh, StatusOfAFreshMachineShowsTwoLiveBatteries) {
   const std::string saved = MachineName();
   setenv("PACKWATCH_VNB", name.c_str(), 1);
   const std::string first = Status();
-  usleep(300000);
-  const std::string second = Status();
+  // The readings move with the machine's clock: wait (bounded) for the rows to change.
+  std::string second = Status();
+  const auto rows = [](const std::string& status) {
+    return status.substr(status.find("Battery 1"));
+  };
+  for (int i = 0; i < 200 && rows(second) == rows(first); ++i) {
+    usleep(50000);
+    second = Status();
+  }
   setenv("PACKWATCH_VNB", saved.c_str(), 1);
   vnb::Segment::Remove(name);
   EXPECT_NE(first.find("window-wmi"), std::string::npos);

@@ -121,7 +121,9 @@ TEST_F(MainWindowTest, StatusBarLayoutFollowsWhetherCycleCountsAreReadable) {
   gui::StatusBar* bar = window_->statusBar();
   ASSERT_EQ(bar->PaneCount(), 1);
   EXPECT_EQ(bar->PaneText(0), QStringLiteral("Read cycle count is unsupported"));
-  QTest::qWait(1200);
+  // Two ticks, each of which updates the status bar.
+  const long ticks = window_->tickCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->tickCount() >= ticks + 2; }, 10000));
   EXPECT_EQ(bar->PaneText(0), QStringLiteral("Read cycle count is unsupported")) << "never changes";
   window_->OnToggleBatteryCount();
   window_->UpdateStatusBar();
@@ -312,7 +314,7 @@ TEST_F(MainWindowTest, ToggleShowsTheSecondPanelAndGrowsTheWindowAndBack) {
   // The panel's AC picture takes its final size at the first refresh; measure after it.
   ASSERT_TRUE(
       QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
-  QTest::qWait(100);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->panel(0)->acBitmap() != 0; }, 10000));
   window_->LayoutWindow();
   const QSize oneBattery = window_->layoutWindowSize();
   const QSize client = window_->size();
