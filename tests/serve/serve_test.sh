@@ -72,7 +72,9 @@ echo "faults: series removed, errors counted"
 # 50 scrapes at once while another program holds the EC lock: every one is answered.
 new_machine window-wmi
 start_serve
-flock "$XDG_RUNTIME_DIR/packwatch-PackwatchEcLock-$machine.lock" sleep 6 &
+# Held for more than two of the EC lock's 5 s waits, so at least one refresh runs into its bound
+# however the refreshes fall.
+flock "$XDG_RUNTIME_DIR/packwatch-PackwatchEcLock-$machine.lock" sleep 12 &
 locker=$!
 sleep 1.5
 for i in $(seq 50); do
