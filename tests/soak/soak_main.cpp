@@ -406,6 +406,7 @@ class EcLockHolder {
 
   // Ends a hold still going on (the run is over) and waits for the child.
   void Stop() {
+    stopping_ = true;
     if (const pid_t pid = pid_.load(); pid > 0) kill(pid, SIGKILL);
     if (thread_.joinable()) thread_.join();
   }
@@ -424,8 +425,8 @@ class EcLockHolder {
     int status = 0;
     waitpid(pid_.load(), &status, 0);
     pid_ = -1;
-    if (!WIFEXITED(status) && held == 1) {
-      // Killed at the end of the run: not a failure.
+    if (stopping_.load()) {
+      // Killed at the end of the run, holding or still waiting for the lock: not a failure.
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ++failures_;
     }
@@ -437,6 +438,7 @@ class EcLockHolder {
   std::atomic<std::int64_t>& heldUntilNs_;
   std::atomic<pid_t> pid_{-1};
   std::atomic<bool> busy_{false};
+  std::atomic<bool> stopping_{false};
   std::atomic<int> holds_{0};
   std::atomic<int> failures_{0};
   std::thread thread_;
@@ -826,12 +828,13 @@ int main(int argc, char** argv) {
       {"i2c-fail on", [&] { fault("i2c-fail", true); }},
       {"save report", saveReport},
       {"i2c-fail off", [&] { fault("i2c-fail", false); }},
+      // Held over the next five actions, none of which makes I2C fail (pulling pack 1 does).
+      {"EC lock held", [&] { ecLockHolder.Start(); }},
       {"insert pack 2", [&] { pack(1, true); }},
       {"smbus-stuck on", [&] { fault("smbus-stuck", true); }},
       {"AC on", [&] { machine->SetAc(true); }},
       {"SIGTERM with a box open", [&] { boxTermination.Start(); }},
       {"smbus-stuck off", [&] { fault("smbus-stuck", false); }},
-      {"EC lock held", [&] { ecLockHolder.Start(); }},
       {"pull pack 1", [&] { pack(0, false); }},
       {"switch view", [&] { window->OnToggleBatteryCount(); }},
       {"insert pack 1", [&] { pack(0, true); }},
