@@ -108,12 +108,15 @@ TEST_F(WindowProgramTermination, SigtermWhileProgramIsRunningIsOpenEndsTheFailed
 
 TEST_F(WindowProgramTermination, SigtermWhileTheWorkersI2cBoxIsOpenEndsTheRunInOrder) {
   UseProfile("i2c");
+  Launch();
+  // The library copies are written once the start-up loaded them; the worker then chooses I2C.
+  // Breaking the bus only after that keeps the start-up on I2C, and the next ticks ask the
+  // worker's box, which waits for an answer nobody gives.
+  ASSERT_TRUE(
+      WaitFor([&] { return FilesLeft() > 0 && CatchesSigterm(); }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   std::string error;
   ASSERT_TRUE(machine().SetFault("i2c-fail", true, &error)) << error;
-  Launch();
-  // The run folder holds the library copies once the start-up loaded them; the first ticks then
-  // ask the worker's box, which waits for an answer nobody gives.
-  ASSERT_TRUE(WaitFor([&] { return FilesLeft() > 0; }, std::chrono::seconds(30)));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ASSERT_TRUE(Running());
   EXPECT_EQ(TerminateAndWait(), 0);
