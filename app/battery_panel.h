@@ -25,8 +25,6 @@ class CBat : public gui::TemplateDialog {
   void SetRecord(interp::BatteryRecord* record);         // not owned
   void SetCycleCountReadable(const std::uint8_t* flag);  // not owned; null reads as 0
 
-  // Shows or hides the outer group box 1019.
-  virtual void ShowFrame(bool show);
   // Redraws every field from the record (the worker's refresh notification lands here).
   virtual void Refresh();
   // The AC picture 1044 shows: 0 until a refresh gave it one.

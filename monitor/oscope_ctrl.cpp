@@ -176,17 +176,6 @@ void COScopeCtrl::SetLineRange(int index, double lower, double upper) {
   InvalidateCtrl(true);
 }
 
-void COScopeCtrl::SetGridColor(const QColor& color) {
-  gridColor_ = color;
-  InvalidateCtrl(true);
-}
-
-void COScopeCtrl::SetPlotColor(int index, const QColor& color) {
-  if (index < 0 || index >= kScopeLineCount) return;
-  lines_[index].color = color;
-  InvalidateCtrl(true);
-}
-
 void COScopeCtrl::SetBackgroundColor(const QColor& color) {
   backColor_ = color;
   InvalidateCtrl(true);

@@ -62,8 +62,6 @@ class COScopeCtrl : public QWidget {
   void SetYUnits(const QString& text);
   void SetRange(double lower, double upper);  // global scale; also yDecimals = 1
   void SetLineRange(int index, double lower, double upper);
-  void SetGridColor(const QColor& color);
-  void SetPlotColor(int index, const QColor& color);
   void SetBackgroundColor(const QColor& color);
 
   // The owner's label switches (temperature, voltage, current, throttle). The owner keeps the
