@@ -170,7 +170,6 @@ bool CBat::CycleCountReadable() const {
   return cycleCountReadable_ != nullptr && *cycleCountReadable_ != 0;
 }
 
-
 void CBat::SetTitle(const QString& title) { GroupBox(1019)->setTitle(title); }
 
 void CBat::ShowThrottleSetPoints() {

@@ -11,15 +11,7 @@
 namespace cli {
 namespace {
 
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (const char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
-  }
-  return out;
-}
+using monitor::WithCrLf;
 
 enum class Format { kFixed, kCsv, kJson };
 

@@ -43,7 +43,9 @@ std::string BatteryColumns(const interp::BatteryInfo& b) {
                                  : sizeof buffer - 1);
 }
 
-// The file holds "\r\n" wherever the text has "\n".
+}  // namespace
+
+// The log holds "\r\n" wherever the text has "\n".
 std::string WithCrLf(const std::string& text) {
   std::string out;
   out.reserve(text.size() + 8);
@@ -53,8 +55,6 @@ std::string WithCrLf(const std::string& text) {
   }
   return out;
 }
-
-}  // namespace
 
 LogTime CurrentLogTime() {
   const std::time_t now = std::time(nullptr);

@@ -28,6 +28,9 @@ std::string LogHeader(bool twoBatteries);
 std::string LogLine(int counter, const LogTime& time, const interp::BatteryInfo& battery1,
                     const interp::BatteryInfo& battery2);
 
+// The text with "\r\n" wherever it has "\n": the log's line ends.
+std::string WithCrLf(const std::string& text);
+
 class MonitorLog {
  public:
   MonitorLog() = default;
