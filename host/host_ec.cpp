@@ -72,16 +72,37 @@ std::string HostEc::Explain(int error, bool writing) const {
   }
 }
 
+namespace {
+
+// An address the kernel's file does not hold fails the access with one line.
+bool OutOfRange(std::uint32_t address, EcAccess& result) {
+  if (address < kHostEcBytes) return false;
+  result.error =
+      "address " + Hex(address, 2) + " is beyond the EC RAM the kernel gives (0x00 to 0xFF)";
+  return true;
+}
+
+// The machine-wide EC lock for one access (only the in-process lock when its file is missing).
+struct MachineLock {
+  explicit MachineLock(os::NamedMutex& lock)
+      : lock_(lock), held(!lock.IsOpen() || lock.LockFor(kLockWait)) {}
+  ~MachineLock() {
+    if (lock_.IsLocked()) lock_.Unlock();
+  }
+  MachineLock(const MachineLock&) = delete;
+  MachineLock& operator=(const MachineLock&) = delete;
+  os::NamedMutex& lock_;
+  const bool held;
+};
+
+}  // namespace
+
 EcAccess HostEc::Read(std::uint32_t address) {
   EcAccess result;
-  if (address >= kHostEcBytes) {
-    result.error =
-        "address " + Hex(address, 2) + " is beyond the EC RAM the kernel gives (0x00 to 0xFF)";
-    return result;
-  }
+  if (OutOfRange(address, result)) return result;
   std::lock_guard<std::mutex> guard(mutex_);
-  const bool locked = !lock_.IsOpen() || lock_.LockFor(kLockWait);
-  if (!locked) {
+  const MachineLock machine(lock_);
+  if (!machine.held) {
     result.error = "the EC is busy: another program kept its lock";
     return result;
   }
@@ -104,18 +125,13 @@ EcAccess HostEc::Read(std::uint32_t address) {
     }
     close(fd);
   }
-  if (lock_.IsLocked()) lock_.Unlock();
   return result;
 }
 
 EcAccess HostEc::Write(std::uint32_t address, std::uint8_t value) {
   EcAccess result;
   result.value = value;
-  if (address >= kHostEcBytes) {
-    result.error =
-        "address " + Hex(address, 2) + " is beyond the EC RAM the kernel gives (0x00 to 0xFF)";
-    return result;
-  }
+  if (OutOfRange(address, result)) return result;
   // ec_sys makes its file writable by its owner only when loaded with write support; root could
   // open it anyway, and the module would then refuse the write.
   struct stat status {};
@@ -131,8 +147,8 @@ EcAccess HostEc::Write(std::uint32_t address, std::uint8_t value) {
     return result;
   }
   std::lock_guard<std::mutex> guard(mutex_);
-  const bool locked = !lock_.IsOpen() || lock_.LockFor(kLockWait);
-  if (!locked) {
+  const MachineLock machine(lock_);
+  if (!machine.held) {
     result.error = "the EC is busy: another program kept its lock";
     return result;
   }
@@ -152,7 +168,6 @@ EcAccess HostEc::Write(std::uint32_t address, std::uint8_t value) {
     }
     close(fd);
   }
-  if (lock_.IsLocked()) lock_.Unlock();
   return result;
 }
 
