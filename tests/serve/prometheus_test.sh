@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # A real Prometheus server on loopback scrapes serve: after two scrapes its query API gives the
-# voltage and a cell voltage vnbctl shows, and the lab's rules pass promtool.
+# voltage and a cell voltage vnbctl shows, and the lab's rules pass promtool's check and unit tests.
 set -euo pipefail
 bin=$1
 source_dir=$2
 . "$(dirname "$0")/serve_support.sh"
 command -v prometheus >/dev/null || fail "prometheus is missing (Debian package prometheus; ./dev test installs it)"
 promtool check rules "$source_dir/contrib/prometheus/packwatch-rules.yml"
+promtool test rules "$source_dir/contrib/prometheus/packwatch-rules.test.yml"
 
 new_machine window-wmi
 PACKWATCH_VNB=$machine "$bin/vnbctl" speed 0 >/dev/null  # the values hold still for the comparison
