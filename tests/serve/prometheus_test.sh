@@ -12,35 +12,7 @@ promtool test rules "$source_dir/contrib/prometheus/packwatch-rules.test.yml"
 new_machine window-wmi
 PACKWATCH_VNB=$machine "$bin/vnbctl" speed 0 >/dev/null  # the values hold still for the comparison
 start_serve
-target=${url#http://}
-target=${target%/metrics}
-
-# A free port for Prometheus: serve's trick, asked of the kernel through a short-lived listener.
-prom_port=$(comm -23 <(seq 20000 29999) <(ss -Htan | awk '{print $4}' | sed 's/.*://' | sort -u) | shuf -n1)
-cat >"$work/prometheus.yml" <<YAML
-global:
-  scrape_interval: 1s
-  evaluation_interval: 1s
-scrape_configs:
-  - job_name: packwatch
-    static_configs:
-      - targets: ['$target']
-YAML
-prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/data" \
-  --web.listen-address="127.0.0.1:$prom_port" >"$work/prometheus.log" 2>&1 &
-pids+=("$!")
-api="http://127.0.0.1:$prom_port/api/v1/query"
-
-query() {  # the single value of an instant query, or nothing
-  curl -sf --max-time 5 --data-urlencode "query=$1" "$api" |
-    sed -n 's/.*"value":\[[0-9.]*,"\([^"]*\)"\].*/\1/p'
-}
-# Two scrapes recorded.
-for _ in $(seq 300); do
-  [ "$(query 'count_over_time(up{job="packwatch"}[1m])' || true)" \> 1 ] 2>/dev/null && break
-  sleep 0.1
-done
-[ "$(query 'up{job="packwatch"}')" = 1 ] || fail "Prometheus did not scrape serve: $(tail -5 "$work/prometheus.log")"
+start_prometheus
 
 # vnbctl's table: battery 1's voltage and first cell in mV.
 status=$(PACKWATCH_VNB=$machine "$bin/vnbctl" status)

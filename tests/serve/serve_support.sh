@@ -46,3 +46,37 @@ stop_serve() {
 }
 
 scrape() { curl -sf --max-time 5 "$@" "$url"; }
+
+# start_prometheus [FLAGS...]: a real Prometheus on a free loopback port scraping $url every
+# second as job "packwatch", with FLAGS added; returns once it has recorded two scrapes.
+# $prom (its address) and query (an instant query's single value) are set.
+start_prometheus() {
+  local target=${url#http://}
+  target=${target%/metrics}
+  # A free port: ports no socket uses now, one picked at random.
+  prom_port=$(comm -23 <(seq 20000 29999) <(ss -Htan | awk '{print $4}' | sed 's/.*://' | sort -u) | shuf -n1)
+  cat >"$work/prometheus.yml" <<YAML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: packwatch
+    static_configs:
+      - targets: ['$target']
+        labels: {notebook: '$machine'}
+YAML
+  prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/data" \
+    --web.listen-address="127.0.0.1:$prom_port" "$@" >"$work/prometheus.log" 2>&1 &
+  pids+=("$!")
+  prom="http://127.0.0.1:$prom_port"
+  for _ in $(seq 300); do
+    [ "$(query 'count_over_time(up{job="packwatch"}[1m])' || true)" \> 1 ] 2>/dev/null && break
+    sleep 0.1
+  done
+  [ "$(query 'up{job="packwatch"}')" = 1 ] || fail "Prometheus did not scrape serve: $(tail -5 "$work/prometheus.log")"
+}
+
+query() {  # the single value of an instant query, or nothing
+  curl -sf --max-time 5 --data-urlencode "query=$1" "$prom/api/v1/query" |
+    sed -n 's/.*"value":\[[0-9.]*,"\([^"]*\)"\].*/\1/p'
+}
