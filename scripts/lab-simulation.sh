@@ -179,7 +179,7 @@ For 1000 notebooks (scaled by 1000/$notebooks from the figures above; each expor
       printf "%.0f series (%.0f per notebook), %.0f samples/s ingested;\n", h * f, h / n, i * f
       printf "  Prometheus about %.0f %% of a core and %.0f MiB RSS (%.0f MiB idle + %.2f MiB per notebook);\n", \
         c * f, idle + (r - idle) * f, idle, (r - idle) / n
-      printf "  a scrape's duration does not grow with the lab (p99 %.1f ms here, timeout 4 s)", d }')
+      printf "  the scrape duration does not grow with the lab (p99 %.1f ms here, timeout 4 s)", d }')
 REPORT
 if [ "${LAB_KEEP:-}" = 1 ]; then
   echo "Still running (LAB_KEEP=1): $prom/consoles/packwatch-lab.html; Ctrl+C ends it."
