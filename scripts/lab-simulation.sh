@@ -125,12 +125,13 @@ prom_cpu=$(awk -v t=$(( $(ticks "$prom_pid") - ticks0[$prom_pid] )) -v hz="$hz" 
 prom_rss=$(( $(rss_kib "$prom_pid") / 1024 ))
 
 window="${seconds}s"
-# Scrapes expected at one every 5 s, against those Prometheus recorded and those that failed.
-expected=$(awk -v s="$seconds" -v n="$notebooks" 'BEGIN{printf "%d", n * int(s / 5)}')
-recorded=$(scalar "sum(count_over_time(up{job=\"packwatch\"}[$window]))")
-failed=$(scalar "sum(count_over_time((up{job=\"packwatch\"} == 0)[$window:5s]))")
-[ "$failed" = none ] && failed=0
-missed=$(awk -v e="$expected" -v r="$recorded" 'BEGIN{m = e - r; printf "%d", (m > 0 ? m : 0)}')
+# Missed scrapes from the recorded ones: a gap of more than 1.5 intervals between two samples of
+# a notebook's `up` lost round(gap / 5 s) - 1 scrapes; a scrape that failed wrote up == 0.
+api "up{job=\"packwatch\"}[$window]" >"$work/up.json"
+recorded=$(jq '[.data.result[].values | length] | add' "$work/up.json")
+failed=$(jq '[.data.result[].values[] | select(.[1] != "1")] | length' "$work/up.json")
+missed=$(jq '[.data.result[].values | . as $v | range(1; length) | ($v[.][0] - $v[. - 1][0])
+  | select(. > 7.5) | (. / 5 | round) - 1] | add // 0' "$work/up.json")
 # Prometheus's own counters, read from its /metrics at both ends of the window (the lab's
 # configuration does not scrape Prometheus itself).
 self_metric() {  # file, metric name with labels as written: the sum of its samples
@@ -164,7 +165,7 @@ exp_cpu_sum=$(awk -v hz="$hz" -v s="$elapsed" '{ t += $1 } END { printf "%.1f", 
 cat <<REPORT
 
 Lab simulation: $notebooks notebooks, scraped every 5 s for $elapsed s ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))
-  Scrapes: $expected expected, $recorded recorded, $failed failed (up == 0), missed $missed;
+  Scrapes: $recorded recorded, $missed missed (gaps in up), $failed failed (up == 0);
            sample-limit/out-of-order/duplicate scrapes: ${unhealthy}; scrape interval p99 ${interval_p99} s
   scrape_duration_seconds over $(wc -l <"$work/durations") scrapes: p50 $(quantile 0.5) ms, p99 $(quantile 0.99) ms, max $(quantile 1) ms
   Per exporter: CPU ${exp_cpu_avg} % of a core on average (max ${exp_cpu_max} %), RSS ${exp_rss_avg} KiB (max ${exp_rss_max} KiB);
