@@ -1,11 +1,11 @@
-#include "monitor/monitor_log.h"
+#include "formats/monitor_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <ctime>
 
-namespace monitor {
+namespace formats {
 namespace {
 
 // Header lines 2 and 3 of each form; lines 1 and 4 are plus signs of the same width.
@@ -133,4 +133,4 @@ std::error_code MonitorLog::Close() {
   return result == 0 ? std::error_code{} : LastError();
 }
 
-}  // namespace monitor
+}  // namespace formats

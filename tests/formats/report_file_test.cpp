@@ -1,4 +1,4 @@
-#include "app/report_file.h"
+#include "formats/report_file.h"
 
 #include "interp/battery_report.h"
 #include "temp_folder.h"
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string>
 
-namespace app {
+namespace formats {
 namespace {
 
 std::tm At(int month, int day, int hour, int minute) {
@@ -41,7 +41,7 @@ TEST(ProposedReportNameTest, CharactersThatCannotStandInAFileNameBecomeUnderscor
 }
 
 // Power Wiz section with S3 12000 mV / -1500 mA, D3 at rest, 3000 mAh remaining.
-constexpr powerwiz::PowerWizData kPowerWiz{12000, -1500, 0, 0, 3000};
+constexpr formats::PowerWizData kPowerWiz{12000, -1500, 0, 0, 3000};
 
 constexpr char kPowerWizBytes[] =
     "\r\n\r\n[ Power Wiz ] "
@@ -118,4 +118,4 @@ TEST_F(ReportFileTest, CreateAndWriteErrorsAreReported) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace formats

@@ -1,4 +1,4 @@
-#include "monitor/monitor_log.h"
+#include "formats/monitor_log.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-namespace monitor {
+namespace formats {
 namespace {
 
 interp::BatteryInfo Pack(int index, std::uint8_t rsoc, std::uint16_t voltage, std::int16_t current,
@@ -182,4 +182,4 @@ TEST(CurrentLogTimeTest, GivesATimeOfDay) {
 }
 
 }  // namespace
-}  // namespace monitor
+}  // namespace formats
