@@ -1,6 +1,5 @@
 #include "formats/report_file.h"
 
-#include "interp/battery_report.h"
 #include "interp/file_text.h"
 #include "interp/number_text.h"
 #include "os/file_replacement.h"
@@ -75,13 +74,6 @@ std::error_code WriteReport(const std::filesystem::path& path, const std::wstrin
   // Through a new file renamed into place: a failed write never leaves a cut report where the
   // previous one was.
   return os::WriteWholeFile(path, bytes);
-}
-
-std::error_code WriteReport(const std::filesystem::path& path, interp::BatteryRecord& battery1,
-                            interp::BatteryRecord& battery2, const PowerWizData& powerWiz) {
-  const std::wstring first = battery1.WithLock(interp::BuildBatteryReport);
-  const std::wstring second = battery2.WithLock(interp::BuildBatteryReport);
-  return WriteReport(path, first, second, powerWiz);
 }
 
 }  // namespace formats

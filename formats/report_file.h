@@ -2,7 +2,6 @@
 #pragma once
 
 #include "formats/power_wiz_figures.h"
-#include "interp/battery_record.h"
 
 #include <cstdint>
 #include <ctime>
@@ -37,9 +36,5 @@ std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstr
 // message) of the step that failed, and whatever was at `path` is left as it was.
 std::error_code WriteReport(const std::filesystem::path& path, const std::wstring& battery1Report,
                             const std::wstring& battery2Report, const PowerWizData& powerWiz);
-
-// The same from the two shared records: each block is built under its record's lock.
-std::error_code WriteReport(const std::filesystem::path& path, interp::BatteryRecord& battery1,
-                            interp::BatteryRecord& battery2, const PowerWizData& powerWiz);
 
 }  // namespace formats
