@@ -22,11 +22,59 @@ namespace app {
 
 namespace {
 
+// Controls of template 142, by what they show.
+constexpr int kFullChargeCapEdit = 1009;
+constexpr int kBatteryGroup = 1019;  // the group box around the panel, "Battry %d"
+constexpr int kRsocBar = 1020;
+constexpr int kManufacturerNameText = 1021;
+constexpr int kRsocEdit = 1022;
+constexpr int kRemainCapEdit = 1023;
+constexpr int kVoltageEdit = 1024;
+constexpr int kCurrentEdit = 1025;
+constexpr int kTemperatureEdit = 1026;
+constexpr int kModeEdit = 1027;
+constexpr int kStatusEdit = 1029;
+constexpr int kChargingVoltageEdit = 1030;
+constexpr int kChargingCurrentEdit = 1031;
+constexpr int kPackConfigEdit = 1032;
+constexpr int kVeryLowVoltageEdit = 1033;
 constexpr int kThrottleOnEdit = 1034;
 constexpr int kThrottleOffEdit = 1035;
-constexpr int kLifeCapEdit = 1052;
-constexpr int kAcPicture = 1044;
+constexpr int kCell1Edit = 1036;
+constexpr int kCell2Edit = 1037;
+constexpr int kCell3Edit = 1038;
+constexpr int kCell4Edit = 1039;
+constexpr int kSetThrottleButton = 1040;
 constexpr int kChargingPicture = 1043;
+constexpr int kAcPicture = 1044;
+constexpr int kManufacturerInfoPicture = 1045;
+constexpr int kModeInfoPicture = 1046;
+constexpr int kStatusInfoPicture = 1047;
+constexpr int kChemistryInfoPicture = 1048;
+constexpr int kLifeCapInfoPicture = 1049;
+constexpr int kRunTimeToEmptyEdit = 1050;
+constexpr int kDesignCapEdit = 1051;
+constexpr int kLifeCapEdit = 1052;
+constexpr int kMaxDischargeTempEdit = 1053;
+constexpr int kMaxDischargeCurrentEdit = 1054;
+constexpr int kAsocEdit = 1055;
+constexpr int kAverageCurrentEdit = 1056;
+constexpr int kMaxErrorEdit = 1057;
+constexpr int kDesignVoltageEdit = 1058;
+constexpr int kCycleCountEdit = 1059;
+constexpr int kDeviceChemistryLabel = 1060;
+constexpr int kDeviceChemistryText = 1061;
+constexpr int kDeviceNameLabel = 1062;
+constexpr int kDeviceNameText = 1063;
+constexpr int kSerialNumberLabel = 1068;
+constexpr int kSerialNumberText = 1069;
+constexpr int kMaxDischargeCurrentLabel = 1064;
+constexpr int kMaxDischargeTempLabel = 1065;
+constexpr int kVeryLowVoltageLabel = 1070;
+constexpr int kTemperatureLabel = 1071;
+constexpr int kCurrentLabel = 1072;
+constexpr int kVoltageLabel = 1073;
+
 constexpr int kAcAdapterBitmap = 144;
 constexpr int kUsbBitmap = 152;
 constexpr int kAcPictureSide = 35;  // pixels on a 1680 x 1050 screen
@@ -34,17 +82,39 @@ constexpr double kReferenceScreenArea = 1680.0 * 1050.0;
 const QString kValueOverText = QStringLiteral("Value Over 65535 !!");
 
 // Controls that follow the battery's presence, and those that also need the cycle count
-// readable. 1049, 1061 and 1063 are in neither: they stay as they are.
-constexpr int kEnabledWhenPresent[] = {1019, 1021, 1068, 1020, 1022, 1023, 1009, 1051, 1052, 1024,
-                                       1025, 1026, 1027, 1029, 1030, 1031, 1032, 1033, 1034, 1035,
-                                       1040, 1050, 1053, 1054, 1055, 1056, 1057, 1058};
-constexpr int kVisibleWhenPresent[] = {1069, 1045, 1046, 1047};
-constexpr int kEnabledWhenReadable[] = {1059, 1036, 1037, 1038, 1039, 1060, 1062};
-constexpr int kVisibleWhenReadable[] = {1048};
+// readable. The life-capacity picture and the chemistry and device-name texts are in neither:
+// they stay as they are.
+constexpr int kEnabledWhenPresent[] = {
+    kBatteryGroup,      kManufacturerNameText, kSerialNumberLabel,    kRsocBar,
+    kRsocEdit,          kRemainCapEdit,        kFullChargeCapEdit,    kDesignCapEdit,
+    kLifeCapEdit,       kVoltageEdit,          kCurrentEdit,          kTemperatureEdit,
+    kModeEdit,          kStatusEdit,           kChargingVoltageEdit,  kChargingCurrentEdit,
+    kPackConfigEdit,    kVeryLowVoltageEdit,   kThrottleOnEdit,       kThrottleOffEdit,
+    kSetThrottleButton, kRunTimeToEmptyEdit,   kMaxDischargeTempEdit, kMaxDischargeCurrentEdit,
+    kAsocEdit,          kAverageCurrentEdit,   kMaxErrorEdit,         kDesignVoltageEdit};
+constexpr int kVisibleWhenPresent[] = {kSerialNumberText, kManufacturerInfoPicture,
+                                       kModeInfoPicture, kStatusInfoPicture};
+constexpr int kEnabledWhenReadable[] = {kCycleCountEdit, kCell1Edit, kCell2Edit,
+                                        kCell3Edit,      kCell4Edit, kDeviceChemistryLabel,
+                                        kDeviceNameLabel};
+constexpr int kVisibleWhenReadable[] = {kChemistryInfoPicture};
 
 // The fields a battery read over I2C cannot supply.
-constexpr int kIdentityFields[] = {1021, 1061, 1063, 1069, 1027, 1032, 1053, 1054,
-                                   1058, 1057, 1033, 1036, 1037, 1038, 1039};
+constexpr int kIdentityFields[] = {kManufacturerNameText,
+                                   kDeviceChemistryText,
+                                   kDeviceNameText,
+                                   kSerialNumberText,
+                                   kModeEdit,
+                                   kPackConfigEdit,
+                                   kMaxDischargeTempEdit,
+                                   kMaxDischargeCurrentEdit,
+                                   kDesignVoltageEdit,
+                                   kMaxErrorEdit,
+                                   kVeryLowVoltageEdit,
+                                   kCell1Edit,
+                                   kCell2Edit,
+                                   kCell3Edit,
+                                   kCell4Edit};
 
 // The controls of the values a host's kernel may or may not give.
 struct FieldControl {
@@ -52,41 +122,42 @@ struct FieldControl {
   int id;
 };
 constexpr FieldControl kFieldControls[] = {
-    {interp::BatteryField::kRelativeStateOfCharge, 1022},
-    {interp::BatteryField::kRemainingCapacity, 1023},
-    {interp::BatteryField::kFullChargeCapacity, 1009},
-    {interp::BatteryField::kDesignCapacity, 1051},
+    {interp::BatteryField::kRelativeStateOfCharge, kRsocEdit},
+    {interp::BatteryField::kRemainingCapacity, kRemainCapEdit},
+    {interp::BatteryField::kFullChargeCapacity, kFullChargeCapEdit},
+    {interp::BatteryField::kDesignCapacity, kDesignCapEdit},
     {interp::BatteryField::kLifeCapacity, kLifeCapEdit},
-    {interp::BatteryField::kVoltage, 1024},
-    {interp::BatteryField::kCurrent, 1025},
-    {interp::BatteryField::kAverageCurrent, 1056},
-    {interp::BatteryField::kTemperature, 1026},
-    {interp::BatteryField::kBatteryStatus, 1029},
-    {interp::BatteryField::kRunTimeToEmpty, 1050},
-    {interp::BatteryField::kAbsoluteStateOfCharge, 1055},
-    {interp::BatteryField::kCycleCount, 1059},
-    {interp::BatteryField::kChargingVoltage, 1030},
-    {interp::BatteryField::kChargingCurrent, 1031},
-    {interp::BatteryField::kManufacturerName, 1021},
-    {interp::BatteryField::kDeviceChemistry, 1061},
-    {interp::BatteryField::kDeviceName, 1063},
-    {interp::BatteryField::kSerialNumber, 1069},
-    {interp::BatteryField::kBatteryMode, 1027},
-    {interp::BatteryField::kPackConfig, 1032},
-    {interp::BatteryField::kThrottleTemperature, 1053},
-    {interp::BatteryField::kThrottleCurrentLimit, 1054},
-    {interp::BatteryField::kDesignVoltage, 1058},
-    {interp::BatteryField::kMaxError, 1057},
-    {interp::BatteryField::kVeryLowVoltage, 1033},
-    {interp::BatteryField::kCellVoltage1, 1036},
-    {interp::BatteryField::kCellVoltage2, 1037},
-    {interp::BatteryField::kCellVoltage3, 1038},
-    {interp::BatteryField::kCellVoltage4, 1039},
+    {interp::BatteryField::kVoltage, kVoltageEdit},
+    {interp::BatteryField::kCurrent, kCurrentEdit},
+    {interp::BatteryField::kAverageCurrent, kAverageCurrentEdit},
+    {interp::BatteryField::kTemperature, kTemperatureEdit},
+    {interp::BatteryField::kBatteryStatus, kStatusEdit},
+    {interp::BatteryField::kRunTimeToEmpty, kRunTimeToEmptyEdit},
+    {interp::BatteryField::kAbsoluteStateOfCharge, kAsocEdit},
+    {interp::BatteryField::kCycleCount, kCycleCountEdit},
+    {interp::BatteryField::kChargingVoltage, kChargingVoltageEdit},
+    {interp::BatteryField::kChargingCurrent, kChargingCurrentEdit},
+    {interp::BatteryField::kManufacturerName, kManufacturerNameText},
+    {interp::BatteryField::kDeviceChemistry, kDeviceChemistryText},
+    {interp::BatteryField::kDeviceName, kDeviceNameText},
+    {interp::BatteryField::kSerialNumber, kSerialNumberText},
+    {interp::BatteryField::kBatteryMode, kModeEdit},
+    {interp::BatteryField::kPackConfig, kPackConfigEdit},
+    {interp::BatteryField::kThrottleTemperature, kMaxDischargeTempEdit},
+    {interp::BatteryField::kThrottleCurrentLimit, kMaxDischargeCurrentEdit},
+    {interp::BatteryField::kDesignVoltage, kDesignVoltageEdit},
+    {interp::BatteryField::kMaxError, kMaxErrorEdit},
+    {interp::BatteryField::kVeryLowVoltage, kVeryLowVoltageEdit},
+    {interp::BatteryField::kCellVoltage1, kCell1Edit},
+    {interp::BatteryField::kCellVoltage2, kCell2Edit},
+    {interp::BatteryField::kCellVoltage3, kCell3Edit},
+    {interp::BatteryField::kCellVoltage4, kCell4Edit},
 };
 // The maker's pop-ups (identification characters, chemistry, status and mode words) and the
 // throttle set-points, which another maker's pack and the kernel do not have.
-constexpr int kMakerOnlyPictures[] = {1045, 1048, 1046, 1047};
-constexpr int kSetPointControls[] = {1034, 1035, 1040};
+constexpr int kMakerOnlyPictures[] = {kManufacturerInfoPicture, kChemistryInfoPicture,
+                                      kModeInfoPicture, kStatusInfoPicture};
+constexpr int kSetPointControls[] = {kThrottleOnEdit, kThrottleOffEdit, kSetThrottleButton};
 
 QString Text(const std::wstring& text) { return QString::fromStdWString(text); }
 QString Decimal(std::int32_t value) { return Text(interp::FormatNumber(value, 10)); }
@@ -113,7 +184,7 @@ CBat::CBat(QWidget* frame)
 }
 
 void CBat::OnInitDialog() {
-  Progress(1020)->setRange(0, 100);
+  Progress(kRsocBar)->setRange(0, 100);
 
   toolTip_->Activate(true);
   toolTip_->SetTipTextColor(QColor(0, 0, 255));
@@ -122,22 +193,23 @@ void CBat::OnInitDialog() {
     int id;
     const char* text;
   } tips[] = {
-      {1045, "Click To Show Manufacture Name Infomation"},
-      {1048, "Click To Show Device Chemistry Infomation"},
-      {1047, "Click To Show Status"},
-      {1046, "Click To Show Mode"},
-      {1043, "Chargeing"},
-      {1044, "AC In"},
-      {1064, "Byte7: Battery Max Discharging Current Threshold for CPU Throttling"},
-      {1065, "Byte8: Battery Over Temperature for CPU Throttling in Discharging"},
-      {1070, "Byte9: Battery Very Low Threshold"},
+      {kManufacturerInfoPicture, "Click To Show Manufacture Name Infomation"},
+      {kChemistryInfoPicture, "Click To Show Device Chemistry Infomation"},
+      {kStatusInfoPicture, "Click To Show Status"},
+      {kModeInfoPicture, "Click To Show Mode"},
+      {kChargingPicture, "Chargeing"},
+      {kAcPicture, "AC In"},
+      {kMaxDischargeCurrentLabel,
+       "Byte7: Battery Max Discharging Current Threshold for CPU Throttling"},
+      {kMaxDischargeTempLabel, "Byte8: Battery Over Temperature for CPU Throttling in Discharging"},
+      {kVeryLowVoltageLabel, "Byte9: Battery Very Low Threshold"},
   };
   for (const auto& tip : tips) toolTip_->AddTool(Control(tip.id), QString::fromUtf8(tip.text));
 
   const QSize screen = gui::ScreenSize();
   pictureScale = static_cast<float>(
       std::sqrt(static_cast<double>(screen.width()) * screen.height() / kReferenceScreenArea));
-  for (int id = 1043; id <= 1049; ++id) {
+  for (int id = kChargingPicture; id <= kLifeCapInfoPicture; ++id) {
     gui::Picture* picture = PictureControl(id);
     if (picture == nullptr) continue;
     const QSize scaled(static_cast<int>(static_cast<float>(picture->width()) * pictureScale),
@@ -146,20 +218,22 @@ void CBat::OnInitDialog() {
     picture->SetBitmap(picture->bitmapId(), scaled);
   }
 
-  SetTextColour(Control(1071), QPalette::WindowText, QColor(255, 0, 0));
-  SetTextColour(Control(1072), QPalette::WindowText, QColor(248, 177, 11));
-  SetTextColour(Control(1073), QPalette::WindowText, QColor(198, 0, 99));
-  for (int id : {1021, 1061, 1063, 1069}) {
+  SetTextColour(Control(kTemperatureLabel), QPalette::WindowText, QColor(255, 0, 0));
+  SetTextColour(Control(kCurrentLabel), QPalette::WindowText, QColor(248, 177, 11));
+  SetTextColour(Control(kVoltageLabel), QPalette::WindowText, QColor(198, 0, 99));
+  for (int id : {kManufacturerNameText, kDeviceChemistryText, kDeviceNameText, kSerialNumberText}) {
     SetTextColour(Control(id), QPalette::WindowText, QColor(0, 0, 255));
   }
-  SetTextColour(Control(1022), QPalette::WindowText, QColor(0, 128, 0));
+  SetTextColour(Control(kRsocEdit), QPalette::WindowText, QColor(0, 128, 0));
 
-  connect(Button(1040), &QPushButton::clicked, this, &CBat::OnSetThrottle);
-  connect(PictureControl(1045), &gui::Picture::clicked, this, &CBat::OnManufactureInfo);
-  connect(PictureControl(1048), &gui::Picture::clicked, this, &CBat::OnChemistryInfo);
-  connect(PictureControl(1046), &gui::Picture::clicked, this, &CBat::OnModeInfo);
-  connect(PictureControl(1047), &gui::Picture::clicked, this, &CBat::OnStatusInfo);
-  connect(PictureControl(1049), &gui::Picture::clicked, this, &CBat::OnLifeCapInfo);
+  connect(Button(kSetThrottleButton), &QPushButton::clicked, this, &CBat::OnSetThrottle);
+  connect(PictureControl(kManufacturerInfoPicture), &gui::Picture::clicked, this,
+          &CBat::OnManufactureInfo);
+  connect(PictureControl(kChemistryInfoPicture), &gui::Picture::clicked, this,
+          &CBat::OnChemistryInfo);
+  connect(PictureControl(kModeInfoPicture), &gui::Picture::clicked, this, &CBat::OnModeInfo);
+  connect(PictureControl(kStatusInfoPicture), &gui::Picture::clicked, this, &CBat::OnStatusInfo);
+  connect(PictureControl(kLifeCapInfoPicture), &gui::Picture::clicked, this, &CBat::OnLifeCapInfo);
 }
 
 void CBat::SetRecord(interp::BatteryRecord* record) { record_ = record; }
@@ -170,7 +244,7 @@ bool CBat::CycleCountReadable() const {
   return cycleCountReadable_ != nullptr && *cycleCountReadable_ != 0;
 }
 
-void CBat::SetTitle(const QString& title) { GroupBox(1019)->setTitle(title); }
+void CBat::SetTitle(const QString& title) { GroupBox(kBatteryGroup)->setTitle(title); }
 
 void CBat::ShowThrottleSetPoints() {
   if (record_ == nullptr) return;
@@ -218,38 +292,39 @@ void CBat::Refresh() {
   }
   Control(kChargingPicture)->setVisible(info.charging);
 
-  Progress(1020)->setValue(std::clamp<int>(info.relativeStateOfCharge, 0, 100));
-  SetText(1022, Decimal(info.relativeStateOfCharge));
-  SetText(1023, Decimal(info.remainingCapacity));
-  SetText(1009, Decimal(info.fullChargeCapacity));
-  SetText(1051, Decimal(info.designCapacity));
+  Progress(kRsocBar)->setValue(std::clamp<int>(info.relativeStateOfCharge, 0, 100));
+  SetText(kRsocEdit, Decimal(info.relativeStateOfCharge));
+  SetText(kRemainCapEdit, Decimal(info.remainingCapacity));
+  SetText(kFullChargeCapEdit, Decimal(info.fullChargeCapacity));
+  SetText(kDesignCapEdit, Decimal(info.designCapacity));
   SetText(kLifeCapEdit, Decimal(info.lifeCapacity));
-  SetText(1024, Decimal(info.voltage));
-  SetText(1025, Decimal(info.current));
-  SetText(1056, Decimal(info.averageCurrent));
-  SetText(1026, Text(interp::FormatFixed2(info.temperature)));
-  SetText(1029, Text(interp::FormatWord(info.batteryStatus)));
-  SetText(1050, Decimal(info.runTimeToEmpty));
-  SetText(1055, Decimal(info.absoluteStateOfCharge));
-  SetText(1059, Decimal(info.cycleCount));
-  SetText(1030, Decimal(info.chargingVoltage));
-  SetText(1031, Decimal(info.chargingCurrent));
+  SetText(kVoltageEdit, Decimal(info.voltage));
+  SetText(kCurrentEdit, Decimal(info.current));
+  SetText(kAverageCurrentEdit, Decimal(info.averageCurrent));
+  SetText(kTemperatureEdit, Text(interp::FormatFixed2(info.temperature)));
+  SetText(kStatusEdit, Text(interp::FormatWord(info.batteryStatus)));
+  SetText(kRunTimeToEmptyEdit, Decimal(info.runTimeToEmpty));
+  SetText(kAsocEdit, Decimal(info.absoluteStateOfCharge));
+  SetText(kCycleCountEdit, Decimal(info.cycleCount));
+  SetText(kChargingVoltageEdit, Decimal(info.chargingVoltage));
+  SetText(kChargingCurrentEdit, Decimal(info.chargingCurrent));
 
   if (info.identityUnavailable) {
     for (int id : kIdentityFields) SetText(id, QStringLiteral("NA"));
   } else {
-    SetText(1021, Text(info.manufacturerName));
-    SetText(1061, Text(info.deviceChemistry));
-    SetText(1063, Text(info.deviceName));
-    SetText(1069, Text(interp::FormatNumber(info.serialNumber, 16, "%04X")));
-    SetText(1027, Text(interp::FormatWord(info.batteryMode)));
-    SetText(1032, Text(info.packConfigText));
-    SetText(1053, Decimal(info.throttleTemperature));
-    SetText(1054, Decimal(info.throttleCurrentLimit));
-    SetText(1058, Decimal(info.designVoltage));
-    SetText(1057, Decimal(info.maxError));
-    SetText(1033, Text(interp::FormatFixed2(info.veryLowVoltage)));
-    for (int cell = 0; cell < 4; ++cell) SetText(1036 + cell, Decimal(info.cellVoltage[cell]));
+    SetText(kManufacturerNameText, Text(info.manufacturerName));
+    SetText(kDeviceChemistryText, Text(info.deviceChemistry));
+    SetText(kDeviceNameText, Text(info.deviceName));
+    SetText(kSerialNumberText, Text(interp::FormatNumber(info.serialNumber, 16, "%04X")));
+    SetText(kModeEdit, Text(interp::FormatWord(info.batteryMode)));
+    SetText(kPackConfigEdit, Text(info.packConfigText));
+    SetText(kMaxDischargeTempEdit, Decimal(info.throttleTemperature));
+    SetText(kMaxDischargeCurrentEdit, Decimal(info.throttleCurrentLimit));
+    SetText(kDesignVoltageEdit, Decimal(info.designVoltage));
+    SetText(kMaxErrorEdit, Decimal(info.maxError));
+    SetText(kVeryLowVoltageEdit, Text(interp::FormatFixed2(info.veryLowVoltage)));
+    for (int cell = 0; cell < 4; ++cell)
+      SetText(kCell1Edit + cell, Decimal(info.cellVoltage[cell]));
   }
   if (info.hostMachine) ShowHostStates(info);
   DrawLifeCap();

@@ -1,8 +1,8 @@
 #include "app/packwatch_dlg.h"
 
 #include "app/battery_panel.h"
-#include "app/health_table.h"
 #include "app/report_saving.h"
+#include "formats/health_table.h"
 #include "gui/artwork.h"
 #include "gui/dialog_units.h"
 #include "gui/hot_key.h"
@@ -288,11 +288,11 @@ void CPackwatchDlg::SetUpToolTips() {
 }
 
 void CPackwatchDlg::LoadHealthTable() {
-  const HealthTableLoad load = app::LoadHealthTable(session_.batteryInfo[0]);
+  const formats::HealthTableLoad load = formats::LoadHealthTable(session_.batteryInfo[0]);
   if (load.truncated) {
-    std::fprintf(stderr,
-                 "Packwatch: %s is longer than %zu bytes; only its first %zu bytes are read\n",
-                 kHealthFileName, kHealthFileReadLimit, kHealthFileReadLimit);
+    std::fprintf(
+        stderr, "Packwatch: %s is longer than %zu bytes; only its first %zu bytes are read\n",
+        formats::kHealthFileName, formats::kHealthFileReadLimit, formats::kHealthFileReadLimit);
   }
   if (load.ShouldReportInvalidArgument()) gui::ShowInvalidArgumentError(this);
 }

@@ -1,8 +1,8 @@
 // The "Save LOG" click: the proposed report name, the save-file dialog and the report file.
 #pragma once
 
+#include "formats/power_wiz_figures.h"
 #include "interp/battery_info.h"
-#include "powerwiz/power_wiz_figures.h"
 
 #include <ctime>
 #include <filesystem>
@@ -20,12 +20,12 @@ inline constexpr char kReportFilter[] = ".log(*.log)";
 // created or written is reported in a box owned by `owner`, naming the path and the system's
 // error text.
 void SaveReport(QWidget* owner, const interp::BatteryInfo& battery1,
-                const interp::BatteryInfo& battery2, const powerwiz::PowerWizData& powerWiz,
+                const interp::BatteryInfo& battery2, const formats::PowerWizData& powerWiz,
                 const std::tm& localTime);
 
 // The same with the proposed name inside `saveFolder` instead of the default save folder.
 void SaveReport(QWidget* owner, const interp::BatteryInfo& battery1,
-                const interp::BatteryInfo& battery2, const powerwiz::PowerWizData& powerWiz,
+                const interp::BatteryInfo& battery2, const formats::PowerWizData& powerWiz,
                 const std::tm& localTime, const std::filesystem::path& saveFolder);
 
 }  // namespace app

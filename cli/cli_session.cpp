@@ -1,6 +1,6 @@
 #include "cli/cli_session.h"
 
-#include "app/health_table.h"
+#include "formats/health_table.h"
 #include "interp/file_text.h"
 #include "interp/invalid_argument.h"
 
@@ -78,7 +78,7 @@ bool CliSession::Open() {
   s.InitThrottleSetPoints(0);
   s.InitThrottleSetPoints(1);
   // The window loads the table last in its start-up and reports a short line once.
-  if (app::LoadHealthTable(s.batteryInfo[0]).ShouldReportInvalidArgument()) {
+  if (formats::LoadHealthTable(s.batteryInfo[0]).ShouldReportInvalidArgument()) {
     host_.Print(std::string("BatteryHealth.txt: ") + interp::kInvalidParameterMessage);
   }
   return true;

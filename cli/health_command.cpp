@@ -1,6 +1,6 @@
 // `health FILE`: what each line of a BatteryHealth.txt would do, without touching the EC.
-#include "app/health_table.h"
 #include "cli/command.h"
+#include "formats/health_table.h"
 #include "interp/file_text.h"
 #include "interp/invalid_argument.h"
 
@@ -77,7 +77,7 @@ int HealthCommand(const std::vector<std::string>& args, Context& context) {
     context.Error(problem);
     return kExitFailed;
   }
-  const app::HealthTableLoad load = app::ParseHealthTable(*bytes);
+  const formats::HealthTableLoad load = formats::ParseHealthTable(*bytes);
   const std::vector<std::optional<std::string>> thresholds = ThresholdTexts(*bytes);
 
   std::ostringstream text;
@@ -121,7 +121,7 @@ int HealthCommand(const std::vector<std::string>& args, Context& context) {
     if (!thresholdProblem.empty()) text << " (" << thresholdProblem << ")";
     text << "\n";
   }
-  const bool shortLine = load.outcome == app::HealthTableLoad::Outcome::kShortLine;
+  const bool shortLine = load.outcome == formats::HealthTableLoad::Outcome::kShortLine;
   if (shortLine) {
     text << "line " << load.shortLineNumber << ": fewer than two fields -> loading stops here; the "
          << "program reports \"" << interp::kInvalidParameterMessage

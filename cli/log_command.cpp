@@ -4,14 +4,14 @@
 #include "cli/command.h"
 #include "cli/readings.h"
 #include "cli/sample_schedule.h"
-#include "monitor/monitor_log.h"
+#include "formats/monitor_log.h"
 
 #include <optional>
 
 namespace cli {
 namespace {
 
-using monitor::WithCrLf;
+using formats::WithCrLf;
 
 enum class Format { kFixed, kCsv, kJson };
 
@@ -40,7 +40,7 @@ int LogCommand(const std::vector<std::string>& args, Context& context) {
   };
 
   // Where the records go: the monitor's own log file, a CSV or JSON file, or standard output.
-  monitor::MonitorLog fixedFile;
+  formats::MonitorLog fixedFile;
   AppendFile file;
   bool headerDue = format == Format::kCsv;
   if (path && format == Format::kFixed) {
@@ -51,7 +51,7 @@ int LogCommand(const std::vector<std::string>& args, Context& context) {
     if (const int error = file.Open(*path)) return context.FileError("open", *path, error);
     headerDue = headerDue && file.empty();  // a CSV file gets its header once
   } else if (format == Format::kFixed) {
-    if (!context.Print(WithCrLf(monitor::LogHeader(battery2Present())))) {
+    if (!context.Print(WithCrLf(formats::LogHeader(battery2Present())))) {
       return context.OutputFailed();
     }
   }
@@ -78,14 +78,14 @@ int LogCommand(const std::vector<std::string>& args, Context& context) {
     std::string text;
     if (format == Format::kFixed) {
       const std::tm local = LocalTime(time);
-      const monitor::LogTime logTime{local.tm_hour, local.tm_min, local.tm_sec};
+      const formats::LogTime logTime{local.tm_hour, local.tm_min, local.tm_sec};
       if (path) {
         if (const std::error_code error = fixedFile.WriteLine(logTime, b1, b2)) {
           return context.FileError("write", *path, error.value());
         }
         continue;
       }
-      text = WithCrLf(monitor::LogLine(static_cast<int>(sample), logTime, b1, b2));
+      text = WithCrLf(formats::LogLine(static_cast<int>(sample), logTime, b1, b2));
     } else {
       const Node record = LogRecord(sample, time, ReadMachine(cli), b1, b2);
       if (headerDue) text = CsvHeader(record);

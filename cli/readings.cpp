@@ -50,7 +50,7 @@ Node TextList(std::string key, const std::vector<std::string>& lines, std::strin
   return list;
 }
 
-Node FiguresNode(const char* key, const powerwiz::PowerFigures& figures) {
+Node FiguresNode(const char* key, const formats::PowerFigures& figures) {
   Node node = Node::Object(key, key[0] == 's' ? "S3" : "D3");
   node.Add(Node::Int("voltage_mv", figures.voltage, "Voltage (mV)"));
   node.Add(Node::Int("current_ma", figures.current, "Current (mA)"));
@@ -437,7 +437,7 @@ Node Picked(const Node& from) {
 
 Node StatusTree(const StatusContext& context, std::chrono::system_clock::time_point time,
                 const MachineReadings& machine, const interp::BatteryInfo& battery1,
-                const interp::BatteryInfo& battery2, const powerwiz::PowerWizData& powerWiz) {
+                const interp::BatteryInfo& battery2, const formats::PowerWizData& powerWiz) {
   Node root = Node::Object({});
   root.Add(Node::Int("schema", kSchemaVersion, "Schema"));
   root.Add(Node::Text("program", "packwatch-cli", "Program"));
@@ -460,7 +460,7 @@ Node StatusTree(const StatusContext& context, std::chrono::system_clock::time_po
   Node& wiz = root.Add(Node::Object("power_wiz", "Power Wiz"));
   wiz.Add(
       Node::Int("remaining_capacity_mah", powerWiz.remainingCapacity, "Remaining capacity (mAh)"));
-  const powerwiz::PowerWizFigures figures = powerwiz::ComputePowerWizFigures(powerWiz);
+  const formats::PowerWizFigures figures = formats::ComputePowerWizFigures(powerWiz);
   wiz.Add(FiguresNode("s3", figures.s3));
   wiz.Add(FiguresNode("d3", figures.d3));
   if (context.host) NotProvided(wiz);  // the host has no S3/D3 readings

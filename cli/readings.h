@@ -5,9 +5,9 @@
 // empty cell in CSV.
 #pragma once
 
+#include "formats/power_wiz_figures.h"
 #include "interp/battery_info.h"
 #include "interp/reading_state.h"
-#include "powerwiz/power_wiz_figures.h"
 
 #include <chrono>
 #include <cstdint>
@@ -78,7 +78,7 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info);
 // The whole status at `time`.
 Node StatusTree(const StatusContext& context, std::chrono::system_clock::time_point time,
                 const MachineReadings& machine, const interp::BatteryInfo& battery1,
-                const interp::BatteryInfo& battery2, const powerwiz::PowerWizData& powerWiz);
+                const interp::BatteryInfo& battery2, const formats::PowerWizData& powerWiz);
 
 // One sample of `log`: the same names as `status`, fewer of them.
 Node LogRecord(long sample, std::chrono::system_clock::time_point time,

@@ -1,8 +1,8 @@
 // `report`: the information report the window's "Save LOG" saves, written whole or not at all,
 // never over an existing file unless asked to.
-#include "app/report_file.h"
 #include "cli/cli_session.h"
 #include "cli/command.h"
+#include "formats/report_file.h"
 #include "interp/battery_report.h"
 #include "interp/file_text.h"
 
@@ -25,7 +25,7 @@ int ReportCommand(const std::vector<std::string>& args, Context& context) {
   // window's Save LOG does.
   interp::BatteryInfo first = s.batteryInfo[0].Snapshot();
   interp::BatteryInfo second = s.batteryInfo[1].Snapshot();
-  const std::string bytes = interp::EncodeFileText(app::BuildReportText(
+  const std::string bytes = interp::EncodeFileText(formats::BuildReportText(
       interp::BuildBatteryReport(first), interp::BuildBatteryReport(second), s.powerWizData));
 
   std::string path;
@@ -33,7 +33,7 @@ int ReportCommand(const std::vector<std::string>& args, Context& context) {
     path = words.positional[0];
   } else {
     const std::tm local = LocalTime(context.Now());
-    path = app::ProposedReportPath(first.manufacturerName, first.serialNumber, local).string();
+    path = formats::ProposedReportPath(first.manufacturerName, first.serialNumber, local).string();
     // A second report in the same minute gets the seconds in its name.
     std::error_code ignored;
     if (!force && std::filesystem::exists(path, ignored)) {

@@ -1,6 +1,6 @@
 // "BatteryHealth.txt" as anyone may write it: the rows must match an independent reading of
 // the same bytes, and the short-line outcome must name the line that stopped the loading.
-#include "app/health_table.h"
+#include "formats/health_table.h"
 #include "fuzz/fuzz_check.h"
 #include "interp/number_text.h"
 
@@ -63,7 +63,7 @@ std::vector<Row> ReferenceRows(std::string_view bytes, bool* stopped, std::size_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const app::HealthTableLoad load = app::ParseHealthTable(bytes);
+  const formats::HealthTableLoad load = formats::ParseHealthTable(bytes);
 
   bool stopped = false;
   std::size_t stopLine = 0;
@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(load.items[i].value == rows[i].value);
     FUZZ_CHECK(load.items[i].threshold == rows[i].threshold);
   }
-  FUZZ_CHECK((load.outcome == app::HealthTableLoad::Outcome::kShortLine) == stopped);
+  FUZZ_CHECK((load.outcome == formats::HealthTableLoad::Outcome::kShortLine) == stopped);
   FUZZ_CHECK(load.ShouldReportInvalidArgument() == stopped);
   if (stopped) FUZZ_CHECK(load.shortLineNumber == stopLine);
-  if (!stopped) FUZZ_CHECK(load.outcome == app::HealthTableLoad::Outcome::kLoaded);
+  if (!stopped) FUZZ_CHECK(load.outcome == formats::HealthTableLoad::Outcome::kLoaded);
   return 0;
 }

@@ -2,8 +2,8 @@
 // identification and chemistry pop-ups, status and mode explanations, the report block and
 // the whole report file. Battery characters land in them unaltered (never as formatting
 // directives), a text too short for its positions is refused, nothing else throws.
-#include "app/health_table.h"
-#include "app/report_file.h"
+#include "formats/health_table.h"
+#include "formats/report_file.h"
 #include "fuzz/fuzz_check.h"
 #include "interp/battery_info.h"
 #include "interp/battery_report.h"
@@ -55,7 +55,7 @@ interp::BatteryInfo RecordFrom(fuzz::Input& input) {
   info.manufacturerName = fuzz::Widen(input.Field());
   info.deviceChemistry = fuzz::Widen(input.Field());
   info.deviceName = fuzz::Widen(input.Field());
-  info.healthTable = app::ParseHealthTable(input.Rest()).items;
+  info.healthTable = formats::ParseHealthTable(input.Rest()).items;
   return info;
 }
 
@@ -111,13 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The whole file: both blocks and the Power Wiz section, every line end CR LF.
-  powerwiz::PowerWizData wiz;
+  formats::PowerWizData wiz;
   wiz.s3Voltage = info.voltage;
   wiz.s3Current = info.current;
   wiz.d3Voltage = info.designVoltage;
   wiz.d3Current = info.averageCurrent;
   wiz.remainingCapacity = info.remainingCapacity;
-  const std::wstring report = app::BuildReportText(block, block, wiz);
+  const std::wstring report = formats::BuildReportText(block, block, wiz);
   FUZZ_CHECK(report.compare(0, block.size(), block) == 0);
   const std::string bytes = interp::EncodeFileText(report);
   FUZZ_CHECK(bytes.size() == report.size() + static_cast<std::size_t>(

@@ -1,6 +1,6 @@
 // The proposed report file name carries battery 1's manufacturer name, which is whatever the
 // pack sent. Whatever it is, the proposed path stays one plain file inside the save folder.
-#include "app/report_file.h"
+#include "formats/report_file.h"
 #include "fuzz/fuzz_check.h"
 
 #include <filesystem>
@@ -10,7 +10,7 @@ namespace {
 
 void CheckStaysInFolder(const std::wstring& name, std::uint16_t serial, const std::tm& time) {
   const std::filesystem::path folder = "/save/folder";
-  const std::wstring fileName = app::ProposedReportFileName(name, serial, time);
+  const std::wstring fileName = formats::ProposedReportFileName(name, serial, time);
   FUZZ_CHECK(fileName.size() == name.size() + std::wstring(L"Battery_XXXX_MMDDhhmm.log").size());
   FUZZ_CHECK(fileName.compare(0, 8, L"Battery_") == 0);
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -22,7 +22,7 @@ void CheckStaysInFolder(const std::wstring& name, std::uint16_t serial, const st
     if (c != L'_') FUZZ_CHECK(c == name[i]);
   }
 
-  const std::filesystem::path path = app::ProposedReportPath(name, serial, time, folder);
+  const std::filesystem::path path = formats::ProposedReportPath(name, serial, time, folder);
   FUZZ_CHECK(path.parent_path() == folder);
   FUZZ_CHECK(path.lexically_normal().parent_path() == folder);
   const std::string last = path.filename().string();

@@ -1,4 +1,4 @@
-// The scales, units and line names the monitor's chart is drawn with; the monitor window, the
+// Sets a chart up as the monitor draws it (formats::kMonitorChart); the monitor window, the
 // chart benchmark and the chart preview all set a chart up with this.
 #pragma once
 

@@ -219,7 +219,7 @@ void CMonitor::OnTimer() {
         batteries_[0] != nullptr ? batteries_[0]->Snapshot() : interp::BatteryInfo(1);
     const interp::BatteryInfo battery2 =
         batteries_[1] != nullptr ? batteries_[1]->Snapshot() : interp::BatteryInfo(2);
-    const std::error_code error = log_.WriteLine(CurrentLogTime(), battery1, battery2);
+    const std::error_code error = log_.WriteLine(formats::CurrentLogTime(), battery1, battery2);
     if (error) {
       log_.Close();
       StopLogging(

@@ -4,8 +4,8 @@
 // sampling goes on while it is hidden.
 #pragma once
 
+#include "formats/monitor_log.h"
 #include "gui/template_dialog.h"
-#include "monitor/monitor_log.h"
 
 #include <QRect>
 #include <QString>
@@ -83,7 +83,7 @@ class CMonitor : public gui::TemplateDialog {
   std::unique_ptr<COScopeCtrl> scope_;
   std::unique_ptr<CSetRange> rangeDialog_;
   QTimer timer_;
-  MonitorLog log_;
+  formats::MonitorLog log_;
   State state_ = State::kIdle;
   bool running_ = false;
   bool validating_ = false;

@@ -1,5 +1,7 @@
 #include "os/file_replacement.h"
 
+#include "os/system_error.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -11,8 +13,6 @@
 namespace os {
 namespace {
 
-std::error_code Errno() { return {errno != 0 ? errno : EIO, std::system_category()}; }
-
 mode_t CreationMode() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -23,7 +23,7 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return Errno();
+    if (written <= 0) return LastSystemError();
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -34,9 +34,9 @@ std::error_code WriteAll(int fd, std::string_view bytes) {
 std::error_code WriteInPlace(const std::filesystem::path& target, std::string_view bytes) {
   errno = 0;
   const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return Errno();
+  if (fd < 0) return LastSystemError();
   std::error_code error = WriteAll(fd, bytes);
-  if (close(fd) != 0 && !error) error = Errno();
+  if (close(fd) != 0 && !error) error = LastSystemError();
   return error;
 }
 
@@ -63,18 +63,18 @@ std::error_code WriteWholeFile(const std::filesystem::path& requested, std::stri
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   errno = 0;
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Errno();
+  if (fd < 0) return LastSystemError();
 
   std::error_code error = WriteAll(fd, bytes);
-  if (!error && fchmod(fd, CreationMode()) != 0) error = Errno();
-  if (!error && fsync(fd) != 0) error = Errno();
-  if (close(fd) != 0 && !error) error = Errno();
+  if (!error && fchmod(fd, CreationMode()) != 0) error = LastSystemError();
+  if (!error && fsync(fd) != 0) error = LastSystemError();
+  if (close(fd) != 0 && !error) error = LastSystemError();
   if (!error) {
     if (existing == ExistingFile::kKeep) {
       // link() never replaces: an entry that appeared meanwhile makes it fail with EEXIST.
-      if (link(temporary.c_str(), target.c_str()) != 0) error = Errno();
+      if (link(temporary.c_str(), target.c_str()) != 0) error = LastSystemError();
     } else if (rename(temporary.c_str(), target.c_str()) != 0) {
-      error = Errno();
+      error = LastSystemError();
     }
   }
   // After rename the temporary name is gone already; after link or a failure it goes now.

@@ -30,16 +30,16 @@ void CWiz::OnInitDialog() {
   toolTip_.AddTool(Label(117), tip);
 }
 
-void CWiz::SetData(const PowerWizData* powerWizData) { data_ = powerWizData; }
+void CWiz::SetData(const formats::PowerWizData* powerWizData) { data_ = powerWizData; }
 
 void CWiz::RefreshPowerWiz() {
   if (data_ == nullptr) return;
-  const PowerWizFigures figures = ComputePowerWizFigures(*data_);
+  const formats::PowerWizFigures figures = formats::ComputePowerWizFigures(*data_);
   ShowFigures(figures.s3, s3Edits_.data());
   ShowFigures(figures.d3, d3Edits_.data());
 }
 
-void CWiz::ShowFigures(const PowerFigures& figures, QLineEdit* const* edits) {
+void CWiz::ShowFigures(const formats::PowerFigures& figures, QLineEdit* const* edits) {
   const std::int32_t values[4] = {figures.voltage, figures.current, figures.watt, figures.runTime};
   for (int row = 0; row < 4; ++row) {
     gui::ShowText(edits[row], QString::fromStdWString(interp::FormatNumber(values[row], 10)));

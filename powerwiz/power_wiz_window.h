@@ -2,9 +2,9 @@
 // from the main window's powerWizData; it reads nothing from the hardware itself.
 #pragma once
 
+#include "formats/power_wiz_figures.h"
 #include "gui/template_dialog.h"
 #include "gui/tool_tips.h"
-#include "powerwiz/power_wiz_figures.h"
 
 #include <array>
 
@@ -24,7 +24,7 @@ class CWiz : public gui::TemplateDialog {
   CWiz();
 
   // The main window's powerWizData; not owned. Null shows nothing new on refresh.
-  void SetData(const PowerWizData* powerWizData);
+  void SetData(const formats::PowerWizData* powerWizData);
 
   // Recomputes all eight edits from the data; every tick, whether shown or not.
   void RefreshPowerWiz();
@@ -35,9 +35,9 @@ class CWiz : public gui::TemplateDialog {
   // Binds the figure edits: S3 118 to 121, D3 123 to 126.
   void DoDataExchange();
   void OnInitDialog();
-  static void ShowFigures(const PowerFigures& figures, QLineEdit* const* edits);
+  static void ShowFigures(const formats::PowerFigures& figures, QLineEdit* const* edits);
 
-  const PowerWizData* data_ = nullptr;
+  const formats::PowerWizData* data_ = nullptr;
   std::array<QLineEdit*, 4> s3Edits_{};
   std::array<QLineEdit*, 4> d3Edits_{};
   gui::ToolTipControl toolTip_;

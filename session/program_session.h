@@ -15,6 +15,7 @@
 #pragma once
 
 #include "battery/smbus_clock.h"
+#include "formats/power_wiz_figures.h"
 #include "hw/acpi_library.h"
 #include "hw/library_binding.h"
 #include "hw/zyl_wrapper.h"
@@ -22,7 +23,6 @@
 #include "os/auto_reset_event.h"
 #include "os/named_object.h"
 #include "os/random.h"
-#include "powerwiz/power_wiz_figures.h"
 #include "session/locked_backend.h"
 #include "session/machine.h"
 #include "session/session_host.h"
@@ -203,7 +203,7 @@ class ProgramSession {
   hw::LibraryBinding bridgeBinding;
   hw::LibraryBinding ecLibraryBinding;
   hw::AcpiLibraryBinding acpiLibraryBinding;
-  powerwiz::PowerWizData powerWizData;  // user-interface thread
+  formats::PowerWizData powerWizData;  // user-interface thread
   std::uint8_t cycleCountReadable = 0;
   std::uint8_t workerStarted = 0;
   std::uint8_t i2cMode = 0;

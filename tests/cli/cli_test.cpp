@@ -1,12 +1,12 @@
 // packwatch-cli against a private virtual notebook per test: status equals the machine on every
 // profile, the logs, the report, the EC commands, the health check, usage errors, an EC that
 // cannot be reached, and Ctrl+C.
-#include "app/health_table.h"
-#include "app/report_file.h"
 #include "cli/cli_session.h"
+#include "formats/health_table.h"
+#include "formats/monitor_log.h"
+#include "formats/report_file.h"
 #include "interp/battery_report.h"
 #include "interp/file_text.h"
-#include "monitor/monitor_log.h"
 #include "os/folders.h"
 #include "session/program_session.h"
 #include "tests/cli/cli_test_support.h"
@@ -294,15 +294,15 @@ TEST_F(CliTest, FixedLogIsTheMonitorsFormatByteForByte) {
   ASSERT_EQ(out.status, 0) << out.err;
   const Records records = ReadRecords();
   ASSERT_TRUE(records.battery[1].present);
-  const monitor::LogTime time{9, 5, 7};
-  const std::string line1 = monitor::LogLine(1, time, records.battery[0], records.battery[1]);
-  const std::string line2 = monitor::LogLine(2, time, records.battery[0], records.battery[1]);
-  EXPECT_EQ(out.out, CrLf(monitor::LogHeader(true) + line1 + line2));
+  const formats::LogTime time{9, 5, 7};
+  const std::string line1 = formats::LogLine(1, time, records.battery[0], records.battery[1]);
+  const std::string line2 = formats::LogLine(2, time, records.battery[0], records.battery[1]);
+  EXPECT_EQ(out.out, CrLf(formats::LogHeader(true) + line1 + line2));
 
   // A file: a new one gets the header, an existing one is appended to without it.
   ASSERT_EQ(Run({"log", "--count", "1", "--fixed", "Packwatch.log"}, FixedClock()).status, 0);
   ASSERT_EQ(Run({"log", "--count", "1", "Packwatch.log"}, FixedClock()).status, 0);
-  EXPECT_EQ(ReadAll("Packwatch.log"), CrLf(monitor::LogHeader(true) + line1 + line1));
+  EXPECT_EQ(ReadAll("Packwatch.log"), CrLf(formats::LogHeader(true) + line1 + line1));
 }
 
 TEST_F(CliTest, FixedLogWithOneBatteryUsesTheOneBatteryHeader) {
@@ -311,8 +311,8 @@ TEST_F(CliTest, FixedLogWithOneBatteryUsesTheOneBatteryHeader) {
   ASSERT_EQ(out.status, 0) << out.err;
   const Records records = ReadRecords();
   ASSERT_FALSE(records.battery[1].present);
-  EXPECT_EQ(out.out, CrLf(monitor::LogHeader(false) +
-                          monitor::LogLine(1, {9, 5, 7}, records.battery[0], records.battery[1])));
+  EXPECT_EQ(out.out, CrLf(formats::LogHeader(false) +
+                          formats::LogLine(1, {9, 5, 7}, records.battery[0], records.battery[1])));
 }
 
 TEST_F(CliTest, CsvLogHasItsHeaderOnceStatusNamesAndTheRecordsValues) {
@@ -399,7 +399,7 @@ TEST_F(CliTest, ReportWritesTheWindowsBytesUnderTheProposedName) {
     ASSERT_TRUE(window.ProbeBackends() && window.StartWorker() && window.CheckEcIdentity().valid);
     window.InitThrottleSetPoints(0);
     window.InitThrottleSetPoints(1);
-    app::LoadHealthTable(window.batteryInfo[0]);
+    formats::LoadHealthTable(window.batteryInfo[0]);
     window.RequestRefresh();
     ASSERT_TRUE(host.WaitForRefresh());
     window.ReadPowerWizData();
@@ -410,8 +410,8 @@ TEST_F(CliTest, ReportWritesTheWindowsBytesUnderTheProposedName) {
     interp::BatteryInfo second = window.batteryInfo[1].Snapshot();
     name = first.manufacturerName;
     serial = first.serialNumber;
-    ASSERT_FALSE(app::WriteReport("expected.log", interp::BuildBatteryReport(first),
-                                  interp::BuildBatteryReport(second), window.powerWizData));
+    ASSERT_FALSE(formats::WriteReport("expected.log", interp::BuildBatteryReport(first),
+                                      interp::BuildBatteryReport(second), window.powerWizData));
     expected = ReadAll("expected.log");
   }
   // Battery 1 (cycle count below 1000, life capacity above 70) passes either way; the line is

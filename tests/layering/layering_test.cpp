@@ -34,35 +34,35 @@ const std::vector<Layer> kLayers = {
     {.folder = "interp", .mayInclude = {"os"}},
     // The machine the program runs on: the kernel's files, read into battery records.
     {.folder = "host", .mayInclude = {"interp", "os", "abi"}},
+    // The files the program reads and writes (report, log, health table, Power Wiz figures, the
+    // chart's setup), shared by the windows and the command line.
+    {.folder = "formats", .mayInclude = {"interp", "os"}},
     {.folder = "session",
-     .mayInclude = {"interp", "host", "battery", "hw", "os", "abi", "resources", "powerwiz"}},
+     .mayInclude = {"formats", "interp", "host", "battery", "hw", "os", "abi", "resources"}},
     {.folder = "gui", .mayInclude = {"os"}, .qt = true},
     // Windows read their dialog templates, data over gui/ types, from resources/.
-    {.folder = "monitor", .mayInclude = {"gui", "interp", "os", "resources"}, .qt = true},
-    {.folder = "powerwiz", .mayInclude = {"gui", "interp", "os", "resources"}, .qt = true},
+    {.folder = "monitor",
+     .mayInclude = {"gui", "formats", "interp", "os", "resources"},
+     .qt = true},
+    {.folder = "powerwiz",
+     .mayInclude = {"gui", "formats", "interp", "os", "resources"},
+     .qt = true},
     {.folder = "resources", .mayInclude = {"abi", "gui"}, .qt = true},
     // Programs register the virtual notebook's object provider (the stand-in for the system's
     // object service), hence vnb/.
     {.folder = "app",
-     .mayInclude = {"session", "monitor", "powerwiz", "gui", "resources", "interp", "battery", "hw",
-                    "os", "abi", "vnb"},
+     .mayInclude = {"session", "monitor", "powerwiz", "gui", "resources", "formats", "interp",
+                    "battery", "hw", "os", "abi", "vnb"},
      .qt = true},
-    // The command-line program: the plain files of the window folders, no Qt.
+    // The command-line program: no Qt, nothing of the windows.
     {.folder = "cli",
-     .mayInclude = {"session", "app", "monitor", "powerwiz", "resources", "interp", "battery", "hw",
-                    "os", "abi", "vnb"}},
+     .mayInclude = {"session", "formats", "resources", "interp", "battery", "hw", "os", "abi",
+                    "vnb"}},
     {.folder = "bridge", .mayInclude = {"abi"}},
     {.folder = "vnb", .mayInclude = {"abi", "os"}},
     {.folder = "tests", .mayInclude = {"*"}, .qt = true},
     {.folder = "bench", .mayInclude = {"*"}, .qt = true},
     {.folder = "fuzz", .mayInclude = {"*"}},
-};
-
-// Plain files inside window folders, linked by programs without a window: no Qt.
-const std::vector<std::string_view> kQtFreeFiles = {
-    "app/health_table.h",           "app/health_table.cpp",           "app/report_file.h",
-    "app/report_file.cpp",          "monitor/monitor_log.h",          "monitor/monitor_log.cpp",
-    "powerwiz/power_wiz_figures.h", "powerwiz/power_wiz_figures.cpp",
 };
 
 const Layer* LayerOf(std::string_view folder) {
@@ -109,8 +109,6 @@ std::vector<std::string> WrongIncludes(const fs::path& root) {
       wrong.push_back(file + ": folder \"" + top + "\" has no row in the layer table");
       continue;
     }
-    const bool qtFree = !layer->qt || std::find(kQtFreeFiles.begin(), kQtFreeFiles.end(), file) !=
-                                          kQtFreeFiles.end();
     std::ifstream in(it->path());
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -119,7 +117,7 @@ std::vector<std::string> WrongIncludes(const fs::path& root) {
       const std::string header = match[2];
       const std::string where = file + ":" + std::to_string(number) + ": ";
       if (match[1] == "<") {
-        if (qtFree && IsQtHeader(header))
+        if (!layer->qt && IsQtHeader(header))
           wrong.push_back(where + "Qt header <" + header + "> below the windows");
         continue;
       }
@@ -163,7 +161,7 @@ TEST(Layering, PlantedWrongIncludesAreFound) {
   write("hw/port.h", "#pragma once\n");
   write("hw/port.cpp", "#include \"os/clock.h\"\n#include \"battery/pack.h\"\n");
   write("battery/pack.h", "#include <cstdint>\n#include <QString>\n");
-  write("monitor/monitor_log.cpp", "#include <QtCore/QFile>\n");
+  write("formats/monitor_log.cpp", "#include <QtCore/QFile>\n");
   write("monitor/window.cpp", "#include <QWidget>\n#include \"os/clock.h\"\n");
   write("bridge/bus.cpp", "#include \"hw/port.h\"\n");
   write("extra/thing.cpp", "\n");
@@ -173,8 +171,8 @@ TEST(Layering, PlantedWrongIncludesAreFound) {
                        "battery/pack.h:2: Qt header <QString> below the windows",
                        "bridge/bus.cpp:1: bridge/ may not include \"hw/port.h\"",
                        "extra/thing.cpp: folder \"extra\" has no row in the layer table",
+                       "formats/monitor_log.cpp:1: Qt header <QtCore/QFile> below the windows",
                        "hw/port.cpp:2: hw/ may not include \"battery/pack.h\"",
-                       "monitor/monitor_log.cpp:1: Qt header <QtCore/QFile> below the windows",
                    }));
 }
 

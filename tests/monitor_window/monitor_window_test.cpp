@@ -2,9 +2,9 @@
 // boxes and save-file dialogs.
 #include "monitor/monitor_window.h"
 
+#include "formats/monitor_log.h"
 #include "gui/prompt_recorder.h"
 #include "interp/battery_record.h"
-#include "monitor/monitor_log.h"
 #include "monitor/oscope_ctrl.h"
 #include "monitor/set_range_dialog.h"
 #include "os/folders.h"
@@ -542,7 +542,7 @@ class MonitorLogTest : public MonitorTest {
 
   static std::vector<std::string> HeaderLines(bool twoBatteries) {
     std::vector<std::string> lines;
-    const std::string header = LogHeader(twoBatteries);
+    const std::string header = formats::LogHeader(twoBatteries);
     std::size_t start = 0;
     for (std::size_t end; (end = header.find('\n', start)) != std::string::npos; start = end + 1) {
       lines.push_back(header.substr(start, end - start));

@@ -30,7 +30,7 @@ std::array<std::string, 8> EditTexts(const CWiz& window) {
 TEST(PowerWizWindowTest, EditsShowTheFiguresOfTheReadings) {
   struct Case {
     const char* name;
-    PowerWizData data;  // S3 V, S3 I, D3 V, D3 I, remaining capacity
+    formats::PowerWizData data;  // S3 V, S3 I, D3 V, D3 I, remaining capacity
     std::array<std::string, 8> texts;
   };
   const Case cases[] = {
@@ -57,7 +57,7 @@ TEST(PowerWizWindowTest, EditsShowTheFiguresOfTheReadings) {
 }
 
 TEST(PowerWizWindowTest, FollowsTheDataOnEveryRefreshWhileHidden) {
-  PowerWizData data{12000, -500, 11000, -1000, 2000};
+  formats::PowerWizData data{12000, -500, 11000, -1000, 2000};
   CWiz window;
   EXPECT_FALSE(window.isVisible());
   window.SetData(&data);
@@ -107,7 +107,7 @@ TEST(PowerWizWindowTest, RunTimeLabelsCarryTheBlueToolTip) {
 }
 
 TEST(PowerWizWindowTest, CloseBoxEscapeAndEnterOnlyHide) {
-  PowerWizData data{12000, -500, 11000, -1000, 2000};
+  formats::PowerWizData data{12000, -500, 11000, -1000, 2000};
   QPointer<CWiz> window = new CWiz;
   window->SetData(&data);
   // A window deleted on close would be gone once deferred deletions have run.

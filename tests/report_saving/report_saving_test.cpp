@@ -28,7 +28,7 @@ std::tm At(int month, int day, int hour, int minute) {
 }
 
 // S3 discharging at 12 V / -1.5 A, D3 at 11.9 V / -0.2 A, 3000 mAh left in battery 1.
-constexpr powerwiz::PowerWizData kPowerWiz{12000, -1500, 11900, -200, 3000};
+constexpr formats::PowerWizData kPowerWiz{12000, -1500, 11900, -200, 3000};
 
 constexpr char kPowerWizBytes[] =
     "\r\n\r\n[ Power Wiz ] "

@@ -682,7 +682,7 @@ TEST_F(SessionTest, PowerWizReadingsTakeVoltagesUnsignedAndCurrentsSigned) {
   // The worker reads them with its refresh; the tick copies what it published.
   RefreshOnce();
   session_->ReadPowerWizData();
-  const powerwiz::PowerWizData& data = session_->powerWizData;
+  const formats::PowerWizData& data = session_->powerWizData;
   EXPECT_EQ(data.s3Voltage, 0xFF38);
   EXPECT_EQ(data.s3Current, -200);
   EXPECT_EQ(data.d3Voltage, 0xFF38);
@@ -752,7 +752,7 @@ TEST_P(ConcurrentUse, MainThreadReadsDuringRefreshesSeeWholeRecords) {
   // reading of ours got mixed up with one of the worker's.
   RefreshOnce();
   session_->ReadPowerWizData();
-  const powerwiz::PowerWizData still = session_->powerWizData;
+  const formats::PowerWizData still = session_->powerWizData;
   constexpr int kRefreshes = 20;
   int mixedReadings = 0;
   int halfRecords = 0;
@@ -760,7 +760,7 @@ TEST_P(ConcurrentUse, MainThreadReadsDuringRefreshesSeeWholeRecords) {
   while (host_.Refreshed(1) < kRefreshes) {
     session_->RequestRefresh();
     session_->ReadPowerWizData();
-    const powerwiz::PowerWizData& now = session_->powerWizData;
+    const formats::PowerWizData& now = session_->powerWizData;
     if (now.s3Voltage != still.s3Voltage || now.s3Current != still.s3Current ||
         now.d3Voltage != still.d3Voltage || now.d3Current != still.d3Current) {
       ++mixedReadings;

@@ -1,7 +1,7 @@
 // The soak's judgements on hand-made data: the log check reads what the monitor's own writer
 // produces and catches each way a log can go wrong; the slope; the record-agreement window.
 #include "tests/soak/soak_checks.h"
-#include "monitor/monitor_log.h"
+#include "formats/monitor_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,11 +33,11 @@ interp::BatteryInfo Battery(int index, bool present, std::int16_t current) {
 }
 
 // A log as the monitor writes it: the header, then lines numbered from `first`.
-std::string Log(int first, int count, monitor::LogTime time = {23, 59, 58}) {
-  std::string text = monitor::LogHeader(true);
+std::string Log(int first, int count, formats::LogTime time = {23, 59, 58}) {
+  std::string text = formats::LogHeader(true);
   for (int i = 0; i < count; ++i) {
     // Battery 2 comes and goes; battery 1 discharges.
-    text += monitor::LogLine(first + i, time, Battery(1, true, -1500), Battery(2, i % 2 == 0, 0));
+    text += formats::LogLine(first + i, time, Battery(1, true, -1500), Battery(2, i % 2 == 0, 0));
   }
   return CrLf(text);
 }
@@ -52,14 +52,14 @@ TEST(SoakLogCheck, AcceptsWhatTheMonitorWrites) {
 
 TEST(SoakLogCheck, AcceptsTheTimeOfDayStartingAgainAtMidnight) {
   std::string text = Log(1, 1, {23, 59, 59});
-  text += CrLf(monitor::LogLine(2, {0, 0, 0}, Battery(1, true, 0), Battery(2, false, 0)));
+  text += CrLf(formats::LogLine(2, {0, 0, 0}, Battery(1, true, 0), Battery(2, false, 0)));
   EXPECT_TRUE(soak::CheckLog(text).ok());
 }
 
 TEST(SoakLogCheck, CatchesEveryWayALogGoesWrong) {
   const std::string good = Log(1, 3);
   const std::string line2 =
-      CrLf(monitor::LogLine(2, {23, 59, 58}, Battery(1, true, -1500), Battery(2, false, 0)));
+      CrLf(formats::LogLine(2, {23, 59, 58}, Battery(1, true, -1500), Battery(2, false, 0)));
   const std::size_t at = good.find(line2.substr(0, 12));
   ASSERT_NE(at, std::string::npos);
   struct Case {
@@ -74,7 +74,7 @@ TEST(SoakLogCheck, CatchesEveryWayALogGoesWrong) {
        "not a whole"},
       {"bare LF", good.substr(0, good.size() - 2) + "\n", "cut short"},
       {"time back",
-       good + CrLf(monitor::LogLine(4, {12, 0, 0}, Battery(1, true, 0), Battery(2, false, 0))),
+       good + CrLf(formats::LogLine(4, {12, 0, 0}, Battery(1, true, 0), Battery(2, false, 0))),
        "went back"},
       {"no header", good.substr(good.find("\r\n[") + 2), "not the header"},
   };

@@ -1,8 +1,8 @@
-#include "powerwiz/power_wiz_figures.h"
+#include "formats/power_wiz_figures.h"
 
 #include <gtest/gtest.h>
 
-namespace powerwiz {
+namespace formats {
 namespace {
 
 struct FigureCase {
@@ -40,4 +40,4 @@ TEST(PowerFiguresTest, BothStatesUseBatteryOnesRemainingCapacity) {
 }
 
 }  // namespace
-}  // namespace powerwiz
+}  // namespace formats

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace monitor {
+namespace formats {
 
 // The time of day written on a line; a component that cannot be determined is -1.
 struct LogTime {
@@ -62,4 +62,4 @@ class MonitorLog {
   int counter_ = 1;
 };
 
-}  // namespace monitor
+}  // namespace formats

@@ -1,11 +1,13 @@
-#include "monitor/monitor_log.h"
+#include "formats/monitor_log.h"
+
+#include "os/system_error.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <ctime>
 
-namespace monitor {
+namespace formats {
 namespace {
 
 // Header lines 2 and 3 of each form; lines 1 and 4 are plus signs of the same width.
@@ -28,8 +30,6 @@ constexpr std::size_t kTwoBatteryWidth = 234;
 
 constexpr char kBatteryColumnsFormat[] =
     "%3d%%        %5dmV    %5dmA      %2.1foC     %5dmV    %4dmA    %5dmAh    %5dmAh       %3d";
-
-std::error_code LastError() { return {errno != 0 ? errno : EIO, std::system_category()}; }
 
 std::string BatteryColumns(const interp::BatteryInfo& b) {
   char buffer[160];
@@ -92,12 +92,12 @@ std::error_code MonitorLog::Open(const std::filesystem::path& path, bool battery
   bool created = false;
   if (fd < 0) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return LastError();
+    if (fd < 0) return os::LastSystemError();
     created = true;
   }
   file_ = ::fdopen(fd, "ab");
   if (file_ == nullptr) {
-    const std::error_code error = LastError();
+    const std::error_code error = os::LastSystemError();
     ::close(fd);
     return error;
   }
@@ -106,7 +106,7 @@ std::error_code MonitorLog::Open(const std::filesystem::path& path, bool battery
     const std::string header = WithCrLf(LogHeader(battery2Present));
     if (std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
         std::fflush(file_) != 0) {
-      const std::error_code error = LastError();
+      const std::error_code error = os::LastSystemError();
       Close();
       return error;
     }
@@ -122,7 +122,7 @@ std::error_code MonitorLog::WriteLine(const LogTime& time, const interp::Battery
   const bool written =
       std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0;
   ++counter_;
-  return written ? std::error_code{} : LastError();
+  return written ? std::error_code{} : os::LastSystemError();
 }
 
 std::error_code MonitorLog::Close() {
@@ -130,7 +130,7 @@ std::error_code MonitorLog::Close() {
   errno = 0;
   const int result = std::fclose(file_);
   file_ = nullptr;
-  return result == 0 ? std::error_code{} : LastError();
+  return result == 0 ? std::error_code{} : os::LastSystemError();
 }
 
-}  // namespace monitor
+}  // namespace formats

@@ -1,13 +1,12 @@
-#include "app/report_file.h"
+#include "formats/report_file.h"
 
-#include "interp/battery_report.h"
 #include "interp/file_text.h"
 #include "interp/number_text.h"
 #include "os/file_replacement.h"
 
 #include <string_view>
 
-namespace app {
+namespace formats {
 namespace {
 
 bool CannotStandInFileName(wchar_t c) {
@@ -19,8 +18,7 @@ bool CannotStandInFileName(wchar_t c) {
 
 std::wstring Decimal(std::int32_t value) { return interp::FormatNumber(value, 10); }
 
-void AppendPowerBlock(std::wstring& out, const powerwiz::PowerFigures& figures,
-                      const wchar_t* runTimeLabel) {
+void AppendPowerBlock(std::wstring& out, const PowerFigures& figures, const wchar_t* runTimeLabel) {
   out += L"\nVoltage : " + Decimal(figures.voltage) + L" mV";
   out += L"\nCurrent : " + Decimal(figures.current) + L" mA";
   out += L"\nWatt : " + Decimal(figures.watt) + L" mW";
@@ -56,8 +54,8 @@ std::filesystem::path ProposedReportPath(const std::wstring& manufacturerName,
 }
 
 std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstring& battery2Report,
-                             const powerwiz::PowerWizData& powerWiz) {
-  const powerwiz::PowerWizFigures figures = powerwiz::ComputePowerWizFigures(powerWiz);
+                             const PowerWizData& powerWiz) {
+  const PowerWizFigures figures = ComputePowerWizFigures(powerWiz);
   std::wstring out = battery1Report;
   out += L"\n\n";
   out += battery2Report;
@@ -70,8 +68,7 @@ std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstr
 }
 
 std::error_code WriteReport(const std::filesystem::path& path, const std::wstring& battery1Report,
-                            const std::wstring& battery2Report,
-                            const powerwiz::PowerWizData& powerWiz) {
+                            const std::wstring& battery2Report, const PowerWizData& powerWiz) {
   const std::string bytes =
       interp::EncodeFileText(BuildReportText(battery1Report, battery2Report, powerWiz));
   // Through a new file renamed into place: a failed write never leaves a cut report where the
@@ -79,12 +76,4 @@ std::error_code WriteReport(const std::filesystem::path& path, const std::wstrin
   return os::WriteWholeFile(path, bytes);
 }
 
-std::error_code WriteReport(const std::filesystem::path& path, interp::BatteryRecord& battery1,
-                            interp::BatteryRecord& battery2,
-                            const powerwiz::PowerWizData& powerWiz) {
-  const std::wstring first = battery1.WithLock(interp::BuildBatteryReport);
-  const std::wstring second = battery2.WithLock(interp::BuildBatteryReport);
-  return WriteReport(path, first, second, powerWiz);
-}
-
-}  // namespace app
+}  // namespace formats

@@ -1,4 +1,4 @@
-#include "app/health_table.h"
+#include "formats/health_table.h"
 
 #include "interp/health_verdict.h"
 #include "temp_folder.h"
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace formats {
 namespace {
 
 using interp::BatteryHealthItem;
@@ -195,4 +195,4 @@ TEST_F(LoadHealthTableTest, AnEndlessDeviceIsNoFile) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace formats

@@ -1,5 +1,6 @@
-#include "app/report_file.h"
+#include "formats/report_file.h"
 
+#include "interp/battery_record.h"
 #include "interp/battery_report.h"
 #include "temp_folder.h"
 
@@ -8,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-namespace app {
+namespace formats {
 namespace {
 
 std::tm At(int month, int day, int hour, int minute) {
@@ -41,7 +42,7 @@ TEST(ProposedReportNameTest, CharactersThatCannotStandInAFileNameBecomeUnderscor
 }
 
 // Power Wiz section with S3 12000 mV / -1500 mA, D3 at rest, 3000 mAh remaining.
-constexpr powerwiz::PowerWizData kPowerWiz{12000, -1500, 0, 0, 3000};
+constexpr formats::PowerWizData kPowerWiz{12000, -1500, 0, 0, 3000};
 
 constexpr char kPowerWizBytes[] =
     "\r\n\r\n[ Power Wiz ] "
@@ -58,11 +59,20 @@ constexpr char kPowerWizBytes[] =
 
 class ReportFileTest : public TempFolderTest {};
 
+// The blocks as the program writes them: built from the records' snapshots.
+std::error_code WriteSnapshots(const std::filesystem::path& path, interp::BatteryRecord& battery1,
+                               interp::BatteryRecord& battery2) {
+  interp::BatteryInfo first = battery1.Snapshot();
+  interp::BatteryInfo second = battery2.Snapshot();
+  return WriteReport(path, interp::BuildBatteryReport(first), interp::BuildBatteryReport(second),
+                     kPowerWiz);
+}
+
 TEST_F(ReportFileTest, ExactBytesWithBothBatteriesAbsent) {
   interp::BatteryRecord first(1);
   interp::BatteryRecord second(2);
   const std::filesystem::path path = folder_ / "report.log";
-  ASSERT_FALSE(WriteReport(path, first, second, kPowerWiz));
+  ASSERT_FALSE(WriteSnapshots(path, first, second));
   EXPECT_EQ(
       ReadFile(path),
       std::string("[ Battery 1 Attach : No ]\r\n\r\n[ Battery 2 Attach : No ]") + kPowerWizBytes);
@@ -87,7 +97,7 @@ TEST_F(ReportFileTest, PresentBatteryBlockComesFromTheRecord) {
   pack.manufacturerName = L"NV1207F5cE";
   first.Publish(pack);
   const std::filesystem::path path = folder_ / "report.log";
-  ASSERT_FALSE(WriteReport(path, first, second, kPowerWiz));
+  ASSERT_FALSE(WriteSnapshots(path, first, second));
   const std::string bytes = ReadFile(path);
   EXPECT_TRUE(
       bytes.starts_with("[ Battery 1 Attach : Yes ]\r\n\r\nManufacture Name : NV1207F5cE\r\n"));
@@ -118,4 +128,4 @@ TEST_F(ReportFileTest, CreateAndWriteErrorsAreReported) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace formats

@@ -1,13 +1,13 @@
-#include "monitor/monitor_log.h"
+#include "formats/monitor_log.h"
+
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
-namespace monitor {
+namespace formats {
 namespace {
 
 interp::BatteryInfo Pack(int index, std::uint8_t rsoc, std::uint16_t voltage, std::int16_t current,
@@ -84,21 +84,14 @@ TEST(LogTextTest, LinesForOneAndTwoBatteries) {
             "[       3] -1:-1:-1     " + kBattery1Columns + "\n");
 }
 
-class MonitorLogTest : public ::testing::Test {
+class MonitorLogTest : public TempFolderTest {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "packwatch-log-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    TempFolderTest::SetUp();
     path_ = folder_ / "Packwatch.log";
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
-  std::string Contents() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  std::string Contents() const { return ReadFile(path_); }
 
   static std::string CrLf(const std::string& text) {
     std::string out;
@@ -109,7 +102,6 @@ class MonitorLogTest : public ::testing::Test {
     return out;
   }
 
-  std::filesystem::path folder_;
   std::filesystem::path path_;
 };
 
@@ -182,4 +174,4 @@ TEST(CurrentLogTimeTest, GivesATimeOfDay) {
 }
 
 }  // namespace
-}  // namespace monitor
+}  // namespace formats

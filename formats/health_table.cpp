@@ -1,4 +1,4 @@
-#include "app/health_table.h"
+#include "formats/health_table.h"
 
 #include "interp/file_text.h"
 #include "interp/number_text.h"
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-namespace app {
+namespace formats {
 namespace {
 
 std::vector<std::string_view> SplitFields(std::string_view line, std::size_t wanted) {
@@ -86,4 +86,4 @@ HealthTableLoad LoadHealthTable(interp::BatteryRecord& firstBattery,
   return load;
 }
 
-}  // namespace app
+}  // namespace formats

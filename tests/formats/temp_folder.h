@@ -12,7 +12,7 @@ class TempFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "packwatch-app-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "packwatch-formats-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
   }

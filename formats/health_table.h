@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace app {
+namespace formats {
 
 // Looked up in the current directory (a relative name).
 inline constexpr char kHealthFileName[] = "BatteryHealth.txt";
@@ -49,4 +49,4 @@ HealthTableLoad LoadHealthTable(const std::filesystem::path& file = kHealthFileN
 HealthTableLoad LoadHealthTable(interp::BatteryRecord& firstBattery,
                                 const std::filesystem::path& file = kHealthFileName);
 
-}  // namespace app
+}  // namespace formats

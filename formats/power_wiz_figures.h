@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace powerwiz {
+namespace formats {
 
 // Filled by the main window on every tick: voltages unsigned 16-bit, currents signed 16-bit
 // (negative while discharging), all widened to 32 bits; the remaining capacity is battery 1's.
@@ -37,4 +37,4 @@ PowerFigures ComputePowerFigures(std::int32_t voltage, std::int32_t current,
 // S3 from the S3 readings, D3 from the D3 readings, both with battery 1's remaining capacity.
 PowerWizFigures ComputePowerWizFigures(const PowerWizData& data);
 
-}  // namespace powerwiz
+}  // namespace formats

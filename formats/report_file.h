@@ -1,8 +1,7 @@
 // The saved information report: its proposed file name and the file itself.
 #pragma once
 
-#include "interp/battery_record.h"
-#include "powerwiz/power_wiz_figures.h"
+#include "formats/power_wiz_figures.h"
 
 #include <cstdint>
 #include <ctime>
@@ -10,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace app {
+namespace formats {
 
 // "Battery_%s%04X_%02d%02d%02d%02d.log" with battery 1's manufacturer name and serial number
 // and the month, day, hour and minute of `localTime`. Characters of the name that cannot stand
@@ -30,18 +29,12 @@ std::filesystem::path ProposedReportPath(const std::wstring& manufacturerName,
 // The whole file as text with "\n" line ends: battery 1's block, "\n\n", battery 2's block,
 // then the Power Wiz section. No line end at the very end.
 std::wstring BuildReportText(const std::wstring& battery1Report, const std::wstring& battery2Report,
-                             const powerwiz::PowerWizData& powerWiz);
+                             const PowerWizData& powerWiz);
 
 // Creates (or replaces) `path` and writes the report: Latin-1 bytes, CR LF line ends, no byte
 // order mark. An empty error code on success; otherwise the system's error (errc value and
 // message) of the step that failed, and whatever was at `path` is left as it was.
 std::error_code WriteReport(const std::filesystem::path& path, const std::wstring& battery1Report,
-                            const std::wstring& battery2Report,
-                            const powerwiz::PowerWizData& powerWiz);
+                            const std::wstring& battery2Report, const PowerWizData& powerWiz);
 
-// The same from the two shared records: each block is built under its record's lock.
-std::error_code WriteReport(const std::filesystem::path& path, interp::BatteryRecord& battery1,
-                            interp::BatteryRecord& battery2,
-                            const powerwiz::PowerWizData& powerWiz);
-
-}  // namespace app
+}  // namespace formats

@@ -1,6 +1,6 @@
-#include "powerwiz/power_wiz_figures.h"
+#include "formats/power_wiz_figures.h"
 
-namespace powerwiz {
+namespace formats {
 namespace {
 
 // Products are formed in 64 bits and brought back to 32 bits with wrap-around, which is what
@@ -33,4 +33,4 @@ PowerWizFigures ComputePowerWizFigures(const PowerWizData& data) {
           ComputePowerFigures(data.d3Voltage, data.d3Current, data.remainingCapacity)};
 }
 
-}  // namespace powerwiz
+}  // namespace formats
