@@ -259,7 +259,7 @@ class ProgramSession {
   os::AutoResetEvent workerEndedEvent_;
   bool backendSelected_ = false;  // worker, before backendReadyEvent
   // Worker only: made and destroyed there (the object service was initialised on it).
-  std::unique_ptr<hw::IZylWapper> acpiWrapper_;
+  std::unique_ptr<hw::IZylWrapper> acpiWrapper_;
   battery::BatteryFunc3th* thirdWindowBattery_ = nullptr;  // inside `battery`, third window only
   bool i2cFailureShown_ = false;  // worker only: the box of the current failing streak
   // Set when the shutdown begins: a wait for the EC lock ends at once.
