@@ -16,6 +16,7 @@
 #include "hw/ec_library.h"
 #include "hw/smi_mailbox.h"
 #include "hw/zyl_wrapper_factory.h"
+#include "interp/file_text.h"
 #include "os/folders.h"
 
 #include <chrono>
@@ -34,20 +35,12 @@ constexpr std::uint32_t kIdentifyReplyLength = 8;
 constexpr std::uint16_t kThrottleStatusAddress = 0x0672;
 constexpr std::uint16_t kThrottleStatusAddressAlternate = 0xFA72;
 
-// Byte texts become wide texts one character per byte (Latin-1).
-std::wstring Widen(std::string_view text) {
-  std::wstring wide;
-  wide.reserve(text.size());
-  for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return wide;
-}
-
 // The ACPI loader's box goes to the window like every other box of the start-up.
 class HostMessageSink final : public hw::IMessageSink {
  public:
   explicit HostMessageSink(ISessionHost& host) : host_(host) {}
   void ShowMessage(std::string_view text, std::string_view caption) override {
-    host_.ShowMessage(Widen(text), Widen(caption), true);
+    host_.ShowMessage(interp::WidenLatin1(text), interp::WidenLatin1(caption), true);
   }
 
  private:
@@ -228,7 +221,7 @@ void ProgramSession::MakeWindow(const Backend&) {
     // Device type 0 (no ACPI library, or no device) gives no wrapper.
     acpiWrapper_ = hw::CreateZylWrapper(hw::AcpiDeviceType());
   } catch (const hw::ZylWrapperError& error) {
-    acpiWrapperError = Widen(error.what());
+    acpiWrapperError = interp::WidenLatin1(error.what());
   }
   acpiWrapperMade = acpiWrapper_ != nullptr;
   thirdWindow->acpiWrapper = acpiWrapper_.get();
@@ -256,7 +249,7 @@ EcIdentity ProgramSession::CheckEcIdentity() {
     const host::HostIdentity dmi = host::ReadHostIdentity(host::SysfsRoot());
     machine_.name = dmi.product;
     identity.valid = true;
-    identity.versionText = dmi.ecRevision.empty() ? L"NA" : Widen(dmi.ecRevision);
+    identity.versionText = dmi.ecRevision.empty() ? L"NA" : interp::WidenLatin1(dmi.ecRevision);
     identity.chipLabel = L"NA";
     return identity;
   }
@@ -271,7 +264,7 @@ EcIdentity ProgramSession::CheckEcIdentity() {
   char version[hw::kVersionBufferSize] = {};
   ec->GetVersionString(version);
   version[hw::kVersionBufferSize - 1] = '\0';
-  identity.versionText = Widen(version);
+  identity.versionText = interp::WidenLatin1(version);
 
   if (!IsValidEcVersion(identity.versionText)) {
     identity.failureText = L"This is not Norvane OEM model.\nError code = [";
