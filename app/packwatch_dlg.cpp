@@ -66,38 +66,43 @@ CPackwatchDlg::CPackwatchDlg(session::SessionOptions options)
 CPackwatchDlg::~CPackwatchDlg() { OnDestroy(); }
 
 bool CPackwatchDlg::OnInitDialog() {
-  // 1. Icon and the EC labels' font.
+  // Icon and the EC labels' red font: the window's own look, which needs no hardware.
   icon_ = QIcon(gui::LoadBitmap(128, QSize(64, 64)));
   setWindowIcon(icon_);
   labelFont_ = gui::DialogFont("Arial", 11);
   PaintRed(Label(1000), labelFont_);
   PaintRed(Label(1001), labelFont_);
 
-  // 2. One instance at a time.
+  // Single instance: two programs would drive the same EC and write the same library copies.
   if (!session_.AcquireSingleInstance()) {
     gui::Prompts().MessageBox(this, QStringLiteral("Program is Running"),
                               QStringLiteral("Warning"));
     StartupFailed();
     return false;
   }
-  // 3. The libraries, and whether the EC answers over I2C.
+  // Probe the backends: load the libraries and ask whether the EC answers over I2C. Without a
+  // way to the EC there is nothing to show.
   if (shutdownRequested_ || !session_.ProbeBackends()) {
     StartupFailed();
     return false;
   }
-  // 4. The worker chooses the backend.
+  // Start the worker: it chooses the backend itself, because what it makes there (the ACPI
+  // wrapper) must be used and destroyed on the thread that made it.
   if (shutdownRequested_ || !session_.StartWorker()) {
     StartupFailed();
     return false;
   }
-  // 5. The EC must be one of ours.
+  // Check the EC's identity: the address tables fit the maker's ECs only, so any other EC is
+  // refused before a battery value is read.
   if (shutdownRequested_ || !CheckEcIdentity()) {
     StartupFailed();
     return false;
   }
-  // 6 to 8.
+  // Child windows: the panels read their set-points through the backend just chosen.
   CreateChildWindows();
+  // The run loop: every tick asks the worker for a refresh.
   timer_.start();
+  // The health table last, once the panels that show its verdicts exist.
   LoadHealthTable();
   return true;
 }
@@ -201,7 +206,9 @@ void CPackwatchDlg::UpdateStatusBar() {
 }
 
 void CPackwatchDlg::LayoutWindow() {
-  // 1. Scale by the screen, in single precision.
+  // Scale: the layout was drawn for a 1680 x 1050 screen and grows with the square root of the
+  // screen's pixels, in single precision so sizes round as the drawn layout's did. A large
+  // screen also gets the larger label font.
   const QSize screen = gui::ScreenSize();
   const long screenPixels = static_cast<long>(screen.width()) * screen.height();
   const float s = std::sqrt(static_cast<float>(screenPixels) / kReferenceScreenPixels);
@@ -210,33 +217,35 @@ void CPackwatchDlg::LayoutWindow() {
     PaintRed(Label(1000), labelFont_);
     PaintRed(Label(1001), labelFont_);
   }
-  // 2. The pictures at their scaled sizes.
+  // Pictures: the information picture small, the tool pictures large, at the scaled sizes.
   const int small = static_cast<int>(s * 25.0f);
   const int large = static_cast<int>(s * 45.0f);
   PictureControl(1002)->SetBitmap(135, QSize(small, small));
   PictureControl(1016)->SetBitmap(138, QSize(large, large));
   PictureControl(1013)->SetBitmap(140, QSize(large, large));
   PictureControl(1015)->SetBitmap(139, QSize(large, large));
-  // 3.
+  // Margins: the layout's gaps of 15 and 7 units at this scale.
   const int g15 = static_cast<int>(s * 15.0f);
   const int g7 = static_cast<int>(s * 7.0f);
-  // 4. The information picture right of the EC revision.
+  // Information picture: right of the EC revision label, one scaled gap apart.
   const QRect revision = Label(1001)->geometry();
   QWidget* information = Control(1002);
   information->move(
       static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
       revision.y());
-  // 5. The battery frames below the EC RAM box.
+  // Battery frames: below the EC RAM box, battery 2's under battery 1's.
   const QRect write = Control(1011)->geometry();
   const int writeBottom = write.y() + write.height();
   QWidget* upperFrame = Control(1017);
   QWidget* lowerFrame = Control(1018);
   upperFrame->move(g7, writeBottom + g15);
   lowerFrame->move(g7, upperFrame->y() + upperFrame->height());
-  // 6.
+  // Battery 2's frame shows in the two-battery view only; the window ends below the last frame
+  // shown.
   lowerFrame->setVisible(twoBatteryView_ != 0);
   QWidget* bottomFrame = twoBatteryView_ != 0 ? lowerFrame : upperFrame;
-  // 7. The battery-count pictures between the information picture and the panel's AC picture.
+  // Battery-count picture: centred in the room between the information picture and the panel's
+  // AC picture, whatever width the panel took on this screen.
   int panelPictureRight = upperFrame->x() + upperFrame->width();
   if (panels_[0]) {
     QWidget* acPicture = panels_[0]->Control(1044);
@@ -247,22 +256,24 @@ void CPackwatchDlg::LayoutWindow() {
   QWidget* toggle = Control(1006);
   toggle->setGeometry(static_cast<int>(static_cast<float>(informationRight) + 0.12f * d), g15 / 2,
                       static_cast<int>(0.75f * d + static_cast<float>(g15)), writeBottom / 2);
-  // 8.
+  // The second battery-count picture: the same size, just below the first; the view's toggle
+  // shows or hides it.
   QWidget* toggleBelow = Control(1007);
   toggleBelow->setGeometry(toggle->x(), toggle->y() + toggle->height() + g15 / 3, toggle->width(),
                            toggle->height());
-  // 9.
+  // Both battery-count bitmaps drawn at the pictures' new size, so they are not stretched.
   const QSize toggleSize = toggle->size();
   PictureControl(1006)->SetBitmap(136, toggleSize);
   PictureControl(1007)->SetBitmap(136, toggleSize);
-  // 10. The window around it all (its outer size, caption and borders included).
+  // Window size: around everything placed above, with scaled margins (the outer size, caption
+  // and borders included).
   const int right = std::max(panelPictureRight, toggle->x() + toggle->width());
   layoutWindowSize_ = QSize(
       static_cast<int>(static_cast<float>(right) + s * 28.0f),
       static_cast<int>(s * 70.0f + static_cast<float>(bottomFrame->y() + bottomFrame->height())));
   const QSize decoration = WindowDecoration();
   resize(layoutWindowSize_ - decoration);
-  // 11.
+  // Status bar: back to the bottom edge the resize just moved.
   if (statusBar_ != nullptr) statusBar_->Reposition();
 }
 
@@ -472,23 +483,24 @@ void CPackwatchDlg::OnTerminationRequested() {
 void CPackwatchDlg::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  // 1, 2. The worker ends first; nothing it queued runs afterwards.
+  // Stop the worker, then close the queue: nothing reads the EC during the shutdown, and nothing
+  // the worker queued runs afterwards.
   session_.StopWorker();
   uiQueue_.Close();
-  // 3.
+  // Stop the timer: no tick asks the stopped worker for a refresh.
   timer_.stop();
-  // 4, 5.
+  // Unload the EC driver and release the ACPI library: the worker, their last user, has ended.
   session_.UnloadEcDriver();
   session_.ReleaseAcpiLibrary();
-  // 6.
+  // Release the hot key: Ctrl+Q belongs to the system again.
   hotKey_.reset();
-  // 7.
+  // Destroy the child windows: they point into the session's records and figures.
   panels_[0].reset();
   panels_[1].reset();
   wiz_.reset();
   monitor_.reset();
   monitorCreated_ = 0;
-  // 8.
+  // Free the backend's accessor and battery object, which no window or worker calls any more.
   session_.FreeBackend();
   // Then the libraries, deleting the copies this run wrote.
   session_.ReleaseLibraries();

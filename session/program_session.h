@@ -146,7 +146,7 @@ class ProgramSession {
 
   // --- Run loop --------------------------------------------------------------------------------
 
-  // Timer tick, step 1: ask the worker for one refresh of both batteries.
+  // Each timer tick: asks the worker for one refresh of both batteries and returns at once.
   void RequestRefresh();
   // User-interface thread: the S3/D3 readings of the worker's last refresh and battery 1's
   // remaining capacity, into powerWizData. Never waits for the EC.
