@@ -164,10 +164,10 @@ void CBat::OnInitDialog() {
 
 void CBat::SetRecord(interp::BatteryRecord* record) { record_ = record; }
 
-void CBat::SetCycleCountReadable(const std::uint8_t* flag) { cycleCountReadable_ = flag; }
+void CBat::SetCycleCountReadable(const bool* flag) { cycleCountReadable_ = flag; }
 
 bool CBat::CycleCountReadable() const {
-  return cycleCountReadable_ != nullptr && *cycleCountReadable_ != 0;
+  return cycleCountReadable_ != nullptr && *cycleCountReadable_;
 }
 
 void CBat::SetTitle(const QString& title) { GroupBox(1019)->setTitle(title); }

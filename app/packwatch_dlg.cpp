@@ -123,8 +123,8 @@ bool CPackwatchDlg::CheckEcIdentity() {
   Label(1001)->setText(Wide(identity.versionText));
   Label(1000)->setText(Wide(identity.chipLabel));
   machineText_ = QString::fromStdString(session::DescribeMachine(session_.machine()));
-  twoBatteryView_ = 0;
-  monitorCreated_ = 0;
+  twoBatteryView_ = false;
+  monitorCreated_ = false;
   panelFrames_[0] = Frame(1017);
   panelFrames_[1] = Frame(1018);
   return true;
@@ -134,7 +134,7 @@ void CPackwatchDlg::CreateChildWindows() {
   CreateBatteryPanel(0);
   CreateBatteryPanel(1);
   if (!wiz_) wiz_ = std::make_unique<powerwiz::CWiz>();
-  wiz_->SetData(&session_.powerWizData);
+  wiz_->SetData(&session_.powerWizData());
   PictureControl(1014)->hide();
   // The host has no S3/D3 readings to show.
   if (session_.IsHost()) PictureControl(1013)->setEnabled(false);
@@ -152,13 +152,15 @@ void CPackwatchDlg::CreateBatteryPanel(int index) {
   auto panel = std::make_unique<CBat>(panelFrames_[index]);
   panel->show();
   panelFrames_[index]->resize(panel->size());
-  panel->SetRecord(&session_.batteryInfo[index]);
+  panel->SetRecord(&session_.record(index));
   panel->SetTitle(QStringLiteral("Battry %1").arg(index + 1));
   // Read into both the requested and the written words, so nothing is sent until the user
   // changes a set-point.
   session_.InitThrottleSetPoints(index);
   panel->ShowThrottleSetPoints();
-  panel->SetCycleCountReadable(&session_.cycleCountReadable);
+  // Fixed once the worker chose the backend; the panels read it at every refresh.
+  cycleCountReadable_ = session_.cycleCountReadable();
+  panel->SetCycleCountReadable(&cycleCountReadable_);
   panel->ApplyPresence();
   panels_[index] = std::move(panel);
 }
@@ -166,16 +168,16 @@ void CPackwatchDlg::CreateBatteryPanel(int index) {
 void CPackwatchDlg::CreateMonitor() {
   if (!monitor_) monitor_ = std::make_unique<monitor::CMonitor>();
   monitor_->SetThrottleStatus(&monitorLink_.throttleStatus);
-  monitor_->SetBatteries(&session_.batteryInfo[0], &session_.batteryInfo[1]);
+  monitor_->SetBatteries(&session_.record(0), &session_.record(1));
   monitor_->mainRect = frameGeometry();
-  monitorCreated_ = 1;
+  monitorCreated_ = true;
 }
 
 void CPackwatchDlg::CreateStatusBar() {
   statusBar_ = new gui::StatusBar(this);
   const int clientWidth = width();
   const int half = clientWidth / 2;
-  if (session_.cycleCountReadable != 0) {
+  if (session_.cycleCountReadable()) {
     statusBar_->SetIndicators({101, 102, 103, 104});
     statusBar_->SetPaneInfo(0, 101, static_cast<int>(half * 0.3));
     statusBar_->SetPaneInfo(1, 102, static_cast<int>(half * 0.7));
@@ -194,9 +196,9 @@ void CPackwatchDlg::CreateStatusBar() {
 }
 
 void CPackwatchDlg::UpdateStatusBar() {
-  if (session_.cycleCountReadable == 0 || statusBar_ == nullptr) return;
+  if (!session_.cycleCountReadable() || statusBar_ == nullptr) return;
   statusBar_->SetPaneText(1, panels_[0] ? panels_[0]->HealthText() : QString());
-  if (twoBatteryView_ != 0) {
+  if (twoBatteryView_) {
     statusBar_->SetPaneText(2, QStringLiteral("Battery2 status"));
     statusBar_->SetPaneText(3, panels_[1] ? panels_[1]->HealthText() : QString());
   } else {
@@ -242,8 +244,8 @@ void CPackwatchDlg::LayoutWindow() {
   lowerFrame->move(g7, upperFrame->y() + upperFrame->height());
   // Battery 2's frame shows in the two-battery view only; the window ends below the last frame
   // shown.
-  lowerFrame->setVisible(twoBatteryView_ != 0);
-  QWidget* bottomFrame = twoBatteryView_ != 0 ? lowerFrame : upperFrame;
+  lowerFrame->setVisible(twoBatteryView_);
+  QWidget* bottomFrame = twoBatteryView_ ? lowerFrame : upperFrame;
   // Battery-count picture: centred in the room between the information picture and the panel's
   // AC picture, whatever width the panel took on this screen.
   int panelPictureRight = upperFrame->x() + upperFrame->width();
@@ -299,7 +301,7 @@ void CPackwatchDlg::SetUpToolTips() {
 }
 
 void CPackwatchDlg::LoadHealthTable() {
-  const HealthTableLoad load = app::LoadHealthTable(session_.batteryInfo[0]);
+  const HealthTableLoad load = app::LoadHealthTable(session_.record(0));
   if (load.truncated) {
     std::fprintf(stderr,
                  "Packwatch: %s is longer than %zu bytes; only its first %zu bytes are read\n",
@@ -319,12 +321,12 @@ void CPackwatchDlg::OnTimer() {
 }
 
 void CPackwatchDlg::OnToggleBatteryCount() {
-  if (twoBatteryView_ == 0) {
+  if (!twoBatteryView_) {
     Control(1007)->show();
-    twoBatteryView_ = 1;
+    twoBatteryView_ = true;
   } else {
     Control(1007)->hide();
-    twoBatteryView_ = 0;
+    twoBatteryView_ = false;
   }
   LayoutWindow();
 }
@@ -346,15 +348,14 @@ void CPackwatchDlg::OnSaveReport() {
   const std::time_t now = std::time(nullptr);
   std::tm localTime{};
   localtime_r(&now, &localTime);
-  SaveReport(this, session_.batteryInfo[0].Snapshot(), session_.batteryInfo[1].Snapshot(),
-             session_.powerWizData, localTime);
+  SaveReport(this, session_.Snapshot(0), session_.Snapshot(1), session_.powerWizData(), localTime);
 }
 
 void CPackwatchDlg::OnHotKey(int id) {
   if (id != kHotKeyId) return;
-  const QString text = session_.ecDriverMode == 1
-                           ? QStringLiteral("IoPort")
-                           : QString::asprintf("WMI Buffer address %X", session_.ecDriverMode);
+  const std::uint32_t driverMode = session_.ecDriverMode();
+  const QString text = driverMode == 1 ? QStringLiteral("IoPort")
+                                       : QString::asprintf("WMI Buffer address %X", driverMode);
   gui::Prompts().MessageBox(this, text, gui::ApplicationName());
 }
 
@@ -429,7 +430,7 @@ void CPackwatchDlg::moveEvent(QMoveEvent* event) {
 }
 
 void CPackwatchDlg::DockMonitor() {
-  if (monitorCreated_ == 0 || !monitor_) return;
+  if (!monitorCreated_ || !monitor_) return;
   monitor_->mainRect = frameGeometry();
   monitor_->DockToMain();
 }
@@ -499,7 +500,7 @@ void CPackwatchDlg::OnDestroy() {
   panels_[1].reset();
   wiz_.reset();
   monitor_.reset();
-  monitorCreated_ = 0;
+  monitorCreated_ = false;
   // Free the backend's accessor and battery object, which no window or worker calls any more.
   session_.FreeBackend();
   // Then the libraries, deleting the copies this run wrote.
