@@ -238,10 +238,10 @@ void CBat::OnInitDialog() {
 
 void CBat::SetRecord(interp::BatteryRecord* record) { record_ = record; }
 
-void CBat::SetCycleCountReadable(const std::uint8_t* flag) { cycleCountReadable_ = flag; }
+void CBat::SetCycleCountReadable(const bool* flag) { cycleCountReadable_ = flag; }
 
 bool CBat::CycleCountReadable() const {
-  return cycleCountReadable_ != nullptr && *cycleCountReadable_ != 0;
+  return cycleCountReadable_ != nullptr && *cycleCountReadable_;
 }
 
 void CBat::SetTitle(const QString& title) { GroupBox(kBatteryGroup)->setTitle(title); }

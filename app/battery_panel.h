@@ -22,8 +22,8 @@ class CBat : public gui::TemplateDialog {
   // Builds the panel as a child of `frame` and runs OnInitDialog.
   explicit CBat(QWidget* frame);
 
-  void SetRecord(interp::BatteryRecord* record);         // not owned
-  void SetCycleCountReadable(const std::uint8_t* flag);  // not owned; null reads as 0
+  void SetRecord(interp::BatteryRecord* record);  // not owned
+  void SetCycleCountReadable(const bool* flag);   // not owned; null reads as false
 
   // Redraws every field from the record (the worker's refresh notification lands here).
   virtual void Refresh();
@@ -75,7 +75,7 @@ class CBat : public gui::TemplateDialog {
   void Message(const QString& text, const QString& caption);
 
   interp::BatteryRecord* record_ = nullptr;
-  const std::uint8_t* cycleCountReadable_ = nullptr;
+  const bool* cycleCountReadable_ = nullptr;
   gui::ToolTipControl* toolTip_;  // a child of the panel
   int acBitmap_ = 0;              // the AC picture 1044 shows now, 0 while it shows the template's
 };

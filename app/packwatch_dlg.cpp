@@ -66,38 +66,43 @@ CPackwatchDlg::CPackwatchDlg(session::SessionOptions options)
 CPackwatchDlg::~CPackwatchDlg() { OnDestroy(); }
 
 bool CPackwatchDlg::OnInitDialog() {
-  // 1. Icon and the EC labels' font.
+  // Icon and the EC labels' red font: the window's own look, which needs no hardware.
   icon_ = QIcon(gui::LoadBitmap(128, QSize(64, 64)));
   setWindowIcon(icon_);
   labelFont_ = gui::DialogFont("Arial", 11);
   PaintRed(Label(1000), labelFont_);
   PaintRed(Label(1001), labelFont_);
 
-  // 2. One instance at a time.
+  // Single instance: two programs would drive the same EC and write the same library copies.
   if (!session_.AcquireSingleInstance()) {
     gui::Prompts().MessageBox(this, QStringLiteral("Program is Running"),
                               QStringLiteral("Warning"));
     StartupFailed();
     return false;
   }
-  // 3. The libraries, and whether the EC answers over I2C.
+  // Probe the backends: load the libraries and ask whether the EC answers over I2C. Without a
+  // way to the EC there is nothing to show.
   if (shutdownRequested_ || !session_.ProbeBackends()) {
     StartupFailed();
     return false;
   }
-  // 4. The worker chooses the backend.
+  // Start the worker: it chooses the backend itself, because what it makes there (the ACPI
+  // wrapper) must be used and destroyed on the thread that made it.
   if (shutdownRequested_ || !session_.StartWorker()) {
     StartupFailed();
     return false;
   }
-  // 5. The EC must be one of ours.
+  // Check the EC's identity: the address tables fit the maker's ECs only, so any other EC is
+  // refused before a battery value is read.
   if (shutdownRequested_ || !CheckEcIdentity()) {
     StartupFailed();
     return false;
   }
-  // 6 to 8.
+  // Child windows: the panels read their set-points through the backend just chosen.
   CreateChildWindows();
+  // The run loop: every tick asks the worker for a refresh.
   timer_.start();
+  // The health table last, once the panels that show its verdicts exist.
   LoadHealthTable();
   return true;
 }
@@ -118,8 +123,8 @@ bool CPackwatchDlg::CheckEcIdentity() {
   Label(1001)->setText(Wide(identity.versionText));
   Label(1000)->setText(Wide(identity.chipLabel));
   machineText_ = QString::fromStdString(session::DescribeMachine(session_.machine()));
-  twoBatteryView_ = 0;
-  monitorCreated_ = 0;
+  twoBatteryView_ = false;
+  monitorCreated_ = false;
   panelFrames_[0] = Frame(1017);
   panelFrames_[1] = Frame(1018);
   return true;
@@ -129,7 +134,7 @@ void CPackwatchDlg::CreateChildWindows() {
   CreateBatteryPanel(0);
   CreateBatteryPanel(1);
   if (!wiz_) wiz_ = std::make_unique<powerwiz::CWiz>();
-  wiz_->SetData(&session_.powerWizData);
+  wiz_->SetData(&session_.powerWizData());
   PictureControl(1014)->hide();
   // The host has no S3/D3 readings to show.
   if (session_.IsHost()) PictureControl(1013)->setEnabled(false);
@@ -147,13 +152,15 @@ void CPackwatchDlg::CreateBatteryPanel(int index) {
   auto panel = std::make_unique<CBat>(panelFrames_[index]);
   panel->show();
   panelFrames_[index]->resize(panel->size());
-  panel->SetRecord(&session_.batteryInfo[index]);
+  panel->SetRecord(&session_.record(index));
   panel->SetTitle(QStringLiteral("Battry %1").arg(index + 1));
   // Read into both the requested and the written words, so nothing is sent until the user
   // changes a set-point.
   session_.InitThrottleSetPoints(index);
   panel->ShowThrottleSetPoints();
-  panel->SetCycleCountReadable(&session_.cycleCountReadable);
+  // Fixed once the worker chose the backend; the panels read it at every refresh.
+  cycleCountReadable_ = session_.cycleCountReadable();
+  panel->SetCycleCountReadable(&cycleCountReadable_);
   panel->ApplyPresence();
   panels_[index] = std::move(panel);
 }
@@ -161,16 +168,16 @@ void CPackwatchDlg::CreateBatteryPanel(int index) {
 void CPackwatchDlg::CreateMonitor() {
   if (!monitor_) monitor_ = std::make_unique<monitor::CMonitor>();
   monitor_->SetThrottleStatus(&monitorLink_.throttleStatus);
-  monitor_->SetBatteries(&session_.batteryInfo[0], &session_.batteryInfo[1]);
+  monitor_->SetBatteries(&session_.record(0), &session_.record(1));
   monitor_->mainRect = frameGeometry();
-  monitorCreated_ = 1;
+  monitorCreated_ = true;
 }
 
 void CPackwatchDlg::CreateStatusBar() {
   statusBar_ = new gui::StatusBar(this);
   const int clientWidth = width();
   const int half = clientWidth / 2;
-  if (session_.cycleCountReadable != 0) {
+  if (session_.cycleCountReadable()) {
     statusBar_->SetIndicators({101, 102, 103, 104});
     statusBar_->SetPaneInfo(0, 101, static_cast<int>(half * 0.3));
     statusBar_->SetPaneInfo(1, 102, static_cast<int>(half * 0.7));
@@ -189,9 +196,9 @@ void CPackwatchDlg::CreateStatusBar() {
 }
 
 void CPackwatchDlg::UpdateStatusBar() {
-  if (session_.cycleCountReadable == 0 || statusBar_ == nullptr) return;
+  if (!session_.cycleCountReadable() || statusBar_ == nullptr) return;
   statusBar_->SetPaneText(1, panels_[0] ? panels_[0]->HealthText() : QString());
-  if (twoBatteryView_ != 0) {
+  if (twoBatteryView_) {
     statusBar_->SetPaneText(2, QStringLiteral("Battery2 status"));
     statusBar_->SetPaneText(3, panels_[1] ? panels_[1]->HealthText() : QString());
   } else {
@@ -201,7 +208,9 @@ void CPackwatchDlg::UpdateStatusBar() {
 }
 
 void CPackwatchDlg::LayoutWindow() {
-  // 1. Scale by the screen, in single precision.
+  // Scale: the layout was drawn for a 1680 x 1050 screen and grows with the square root of the
+  // screen's pixels, in single precision so sizes round as the drawn layout's did. A large
+  // screen also gets the larger label font.
   const QSize screen = gui::ScreenSize();
   const long screenPixels = static_cast<long>(screen.width()) * screen.height();
   const float s = std::sqrt(static_cast<float>(screenPixels) / kReferenceScreenPixels);
@@ -210,33 +219,35 @@ void CPackwatchDlg::LayoutWindow() {
     PaintRed(Label(1000), labelFont_);
     PaintRed(Label(1001), labelFont_);
   }
-  // 2. The pictures at their scaled sizes.
+  // Pictures: the information picture small, the tool pictures large, at the scaled sizes.
   const int small = static_cast<int>(s * 25.0f);
   const int large = static_cast<int>(s * 45.0f);
   PictureControl(1002)->SetBitmap(135, QSize(small, small));
   PictureControl(1016)->SetBitmap(138, QSize(large, large));
   PictureControl(1013)->SetBitmap(140, QSize(large, large));
   PictureControl(1015)->SetBitmap(139, QSize(large, large));
-  // 3.
+  // Margins: the layout's gaps of 15 and 7 units at this scale.
   const int g15 = static_cast<int>(s * 15.0f);
   const int g7 = static_cast<int>(s * 7.0f);
-  // 4. The information picture right of the EC revision.
+  // Information picture: right of the EC revision label, one scaled gap apart.
   const QRect revision = Label(1001)->geometry();
   QWidget* information = Control(1002);
   information->move(
       static_cast<int>(static_cast<float>(revision.x() + revision.width()) + s * 15.0f),
       revision.y());
-  // 5. The battery frames below the EC RAM box.
+  // Battery frames: below the EC RAM box, battery 2's under battery 1's.
   const QRect write = Control(1011)->geometry();
   const int writeBottom = write.y() + write.height();
   QWidget* upperFrame = Control(1017);
   QWidget* lowerFrame = Control(1018);
   upperFrame->move(g7, writeBottom + g15);
   lowerFrame->move(g7, upperFrame->y() + upperFrame->height());
-  // 6.
-  lowerFrame->setVisible(twoBatteryView_ != 0);
-  QWidget* bottomFrame = twoBatteryView_ != 0 ? lowerFrame : upperFrame;
-  // 7. The battery-count pictures between the information picture and the panel's AC picture.
+  // Battery 2's frame shows in the two-battery view only; the window ends below the last frame
+  // shown.
+  lowerFrame->setVisible(twoBatteryView_);
+  QWidget* bottomFrame = twoBatteryView_ ? lowerFrame : upperFrame;
+  // Battery-count picture: centred in the room between the information picture and the panel's
+  // AC picture, whatever width the panel took on this screen.
   int panelPictureRight = upperFrame->x() + upperFrame->width();
   if (panels_[0]) {
     QWidget* acPicture = panels_[0]->Control(1044);
@@ -247,22 +258,24 @@ void CPackwatchDlg::LayoutWindow() {
   QWidget* toggle = Control(1006);
   toggle->setGeometry(static_cast<int>(static_cast<float>(informationRight) + 0.12f * d), g15 / 2,
                       static_cast<int>(0.75f * d + static_cast<float>(g15)), writeBottom / 2);
-  // 8.
+  // The second battery-count picture: the same size, just below the first; the view's toggle
+  // shows or hides it.
   QWidget* toggleBelow = Control(1007);
   toggleBelow->setGeometry(toggle->x(), toggle->y() + toggle->height() + g15 / 3, toggle->width(),
                            toggle->height());
-  // 9.
+  // Both battery-count bitmaps drawn at the pictures' new size, so they are not stretched.
   const QSize toggleSize = toggle->size();
   PictureControl(1006)->SetBitmap(136, toggleSize);
   PictureControl(1007)->SetBitmap(136, toggleSize);
-  // 10. The window around it all (its outer size, caption and borders included).
+  // Window size: around everything placed above, with scaled margins (the outer size, caption
+  // and borders included).
   const int right = std::max(panelPictureRight, toggle->x() + toggle->width());
   layoutWindowSize_ = QSize(
       static_cast<int>(static_cast<float>(right) + s * 28.0f),
       static_cast<int>(s * 70.0f + static_cast<float>(bottomFrame->y() + bottomFrame->height())));
   const QSize decoration = WindowDecoration();
   resize(layoutWindowSize_ - decoration);
-  // 11.
+  // Status bar: back to the bottom edge the resize just moved.
   if (statusBar_ != nullptr) statusBar_->Reposition();
 }
 
@@ -288,7 +301,7 @@ void CPackwatchDlg::SetUpToolTips() {
 }
 
 void CPackwatchDlg::LoadHealthTable() {
-  const formats::HealthTableLoad load = formats::LoadHealthTable(session_.batteryInfo[0]);
+  const formats::HealthTableLoad load = formats::LoadHealthTable(session_.record(0));
   if (load.truncated) {
     std::fprintf(
         stderr, "Packwatch: %s is longer than %zu bytes; only its first %zu bytes are read\n",
@@ -308,12 +321,12 @@ void CPackwatchDlg::OnTimer() {
 }
 
 void CPackwatchDlg::OnToggleBatteryCount() {
-  if (twoBatteryView_ == 0) {
+  if (!twoBatteryView_) {
     Control(1007)->show();
-    twoBatteryView_ = 1;
+    twoBatteryView_ = true;
   } else {
     Control(1007)->hide();
-    twoBatteryView_ = 0;
+    twoBatteryView_ = false;
   }
   LayoutWindow();
 }
@@ -335,15 +348,14 @@ void CPackwatchDlg::OnSaveReport() {
   const std::time_t now = std::time(nullptr);
   std::tm localTime{};
   localtime_r(&now, &localTime);
-  SaveReport(this, session_.batteryInfo[0].Snapshot(), session_.batteryInfo[1].Snapshot(),
-             session_.powerWizData, localTime);
+  SaveReport(this, session_.Snapshot(0), session_.Snapshot(1), session_.powerWizData(), localTime);
 }
 
 void CPackwatchDlg::OnHotKey(int id) {
   if (id != kHotKeyId) return;
-  const QString text = session_.ecDriverMode == 1
-                           ? QStringLiteral("IoPort")
-                           : QString::asprintf("WMI Buffer address %X", session_.ecDriverMode);
+  const std::uint32_t driverMode = session_.ecDriverMode();
+  const QString text = driverMode == 1 ? QStringLiteral("IoPort")
+                                       : QString::asprintf("WMI Buffer address %X", driverMode);
   gui::Prompts().MessageBox(this, text, gui::ApplicationName());
 }
 
@@ -418,7 +430,7 @@ void CPackwatchDlg::moveEvent(QMoveEvent* event) {
 }
 
 void CPackwatchDlg::DockMonitor() {
-  if (monitorCreated_ == 0 || !monitor_) return;
+  if (!monitorCreated_ || !monitor_) return;
   monitor_->mainRect = frameGeometry();
   monitor_->DockToMain();
 }
@@ -472,23 +484,24 @@ void CPackwatchDlg::OnTerminationRequested() {
 void CPackwatchDlg::OnDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  // 1, 2. The worker ends first; nothing it queued runs afterwards.
+  // Stop the worker, then close the queue: nothing reads the EC during the shutdown, and nothing
+  // the worker queued runs afterwards.
   session_.StopWorker();
   uiQueue_.Close();
-  // 3.
+  // Stop the timer: no tick asks the stopped worker for a refresh.
   timer_.stop();
-  // 4, 5.
+  // Unload the EC driver and release the ACPI library: the worker, their last user, has ended.
   session_.UnloadEcDriver();
   session_.ReleaseAcpiLibrary();
-  // 6.
+  // Release the hot key: Ctrl+Q belongs to the system again.
   hotKey_.reset();
-  // 7.
+  // Destroy the child windows: they point into the session's records and figures.
   panels_[0].reset();
   panels_[1].reset();
   wiz_.reset();
   monitor_.reset();
-  monitorCreated_ = 0;
-  // 8.
+  monitorCreated_ = false;
+  // Free the backend's accessor and battery object, which no window or worker calls any more.
   session_.FreeBackend();
   // Then the libraries, deleting the copies this run wrote.
   session_.ReleaseLibraries();

@@ -73,7 +73,7 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   gui::ToolTipControl& toolTip() { return toolTip_; }
   gui::UiQueue& uiQueue() { return uiQueue_; }
   const QFont& labelFont() const { return labelFont_; }
-  bool twoBatteryView() const { return twoBatteryView_ != 0; }
+  bool twoBatteryView() const { return twoBatteryView_; }
   // The outer size LayoutWindow gave the window (caption and borders included).
   QSize layoutWindowSize() const { return layoutWindowSize_; }
   bool startupFailed() const { return startupFailed_; }
@@ -117,11 +117,12 @@ class CPackwatchDlg : public gui::TemplateDialog, public session::ISessionHost {
   session::ProgramSession session_;
   std::unique_ptr<CBat> panels_[2];
   QFont labelFont_;
-  std::uint8_t twoBatteryView_ = 0;
+  bool cycleCountReadable_ = false;  // the session's, for the panels
+  bool twoBatteryView_ = false;      // both battery panels shown, not only battery 1's
   MonitorLink monitorLink_;
   std::unique_ptr<powerwiz::CWiz> wiz_;
   std::unique_ptr<monitor::CMonitor> monitor_;
-  std::uint8_t monitorCreated_ = 0;
+  bool monitorCreated_ = false;  // the monitor docks to the window once it exists
   gui::ToolTipControl toolTip_;
   QWidget* panelFrames_[2] = {nullptr, nullptr};
   gui::StatusBar* statusBar_ = nullptr;

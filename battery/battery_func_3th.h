@@ -74,7 +74,7 @@ class BatteryFunc3th : public IBattery {
   // destination holds 8 bytes, cleared by the caller; returns the EC's byte count.
   std::uint8_t EcSmbusReadBlock(std::uint8_t command, std::uint8_t n, std::uint8_t* destination);
 
-  hw::IZylWapper* acpiWrapper = nullptr;  // not owned; null when it could not be made
+  hw::IZylWrapper* acpiWrapper = nullptr;  // not owned; null when it could not be made
 
   // A refresh of both batteries begins. Once a busy wait has run out, the remaining
   // transactions read their results at once instead of waiting again, until the next refresh

@@ -78,7 +78,7 @@ bool CliSession::Open() {
   s.InitThrottleSetPoints(0);
   s.InitThrottleSetPoints(1);
   // The window loads the table last in its start-up and reports a short line once.
-  if (formats::LoadHealthTable(s.batteryInfo[0]).ShouldReportInvalidArgument()) {
+  if (formats::LoadHealthTable(s.record(0)).ShouldReportInvalidArgument()) {
     host_.Print(std::string("BatteryHealth.txt: ") + interp::kInvalidParameterMessage);
   }
   return true;
@@ -93,10 +93,11 @@ bool CliSession::Refresh() {
     return false;
   }
   s.ReadPowerWizData();
-  for (interp::BatteryRecord& record : s.batteryInfo) {
+  for (const int index : {0, 1}) {
+    interp::BatteryRecord& record = s.record(index);
     const bool present =
         record.WithLock([](const interp::BatteryInfo& info) { return info.present; });
-    record.SetHealthCheckEnabled(present && s.cycleCountReadable != 0);
+    record.SetHealthCheckEnabled(present && s.cycleCountReadable());
   }
   return true;
 }

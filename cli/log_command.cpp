@@ -36,7 +36,7 @@ int LogCommand(const std::vector<std::string>& args, Context& context) {
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
   auto battery2Present = [&] {
-    return s.batteryInfo[1].WithLock([](const interp::BatteryInfo& info) { return info.present; });
+    return s.record(1).WithLock([](const interp::BatteryInfo& info) { return info.present; });
   };
 
   // Where the records go: the monitor's own log file, a CSV or JSON file, or standard output.
@@ -69,8 +69,8 @@ int LogCommand(const std::vector<std::string>& args, Context& context) {
       status = kExitFailed;
       break;
     }
-    const interp::BatteryInfo b1 = s.batteryInfo[0].Snapshot();
-    const interp::BatteryInfo b2 = s.batteryInfo[1].Snapshot();
+    const interp::BatteryInfo b1 = s.Snapshot(0);
+    const interp::BatteryInfo b2 = s.Snapshot(1);
     const auto time = context.Now();
     summary.Add(b1, b2);
     ++samples;

@@ -23,10 +23,10 @@ int ReportCommand(const std::vector<std::string>& args, Context& context) {
   session::ProgramSession& s = cli.session();
   // The report builder runs the verdict, which may cache its row: it works on copies, as the
   // window's Save LOG does.
-  interp::BatteryInfo first = s.batteryInfo[0].Snapshot();
-  interp::BatteryInfo second = s.batteryInfo[1].Snapshot();
+  interp::BatteryInfo first = s.Snapshot(0);
+  interp::BatteryInfo second = s.Snapshot(1);
   const std::string bytes = interp::EncodeFileText(formats::BuildReportText(
-      interp::BuildBatteryReport(first), interp::BuildBatteryReport(second), s.powerWizData));
+      interp::BuildBatteryReport(first), interp::BuildBatteryReport(second), s.powerWizData()));
 
   std::string path;
   if (!words.positional.empty()) {

@@ -204,7 +204,7 @@ class Exporter {
     auto next = std::make_shared<MetricsSnapshot>(base_);
     if (refreshed) {
       for (int b = 0; b < 2; ++b) {
-        interp::BatteryInfo info = s.batteryInfo[b].Snapshot();
+        interp::BatteryInfo info = s.Snapshot(b);
         // The verdict caches its health row in the copy, never in the shared record.
         base_.healthVerdict[b] = interp::GetHealthVerdict(info);
         base_.healthThreshold[b] =

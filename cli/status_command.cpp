@@ -13,10 +13,10 @@ StatusContext MachineContext(CliSession& cli) {
   context.host = s.IsHost();
   context.ecVersion = Narrow(cli.identity().versionText);
   context.chipLabel = Narrow(cli.identity().chipLabel);
-  context.alternateMap = s.alternateMap;
-  context.ecDriverMode = s.ecDriverMode;
-  context.backendKind = s.backendKind;
-  context.cycleCountReadable = s.cycleCountReadable != 0;
+  context.alternateMap = s.alternateMap() ? 1 : 0;
+  context.ecDriverMode = s.ecDriverMode();
+  context.backendKind = s.backendKind();
+  context.cycleCountReadable = s.cycleCountReadable();
   return context;
 }
 
@@ -34,9 +34,8 @@ int StatusCommand(const std::vector<std::string>& args, Context& context) {
   CliSession cli(context.err(), context.machine());
   if (!cli.Open() || !cli.Refresh()) return kExitFailed;
   session::ProgramSession& s = cli.session();
-  const Node tree =
-      StatusTree(MachineContext(cli), context.Now(), ReadMachine(cli), s.batteryInfo[0].Snapshot(),
-                 s.batteryInfo[1].Snapshot(), s.powerWizData);
+  const Node tree = StatusTree(MachineContext(cli), context.Now(), ReadMachine(cli), s.Snapshot(0),
+                               s.Snapshot(1), s.powerWizData());
   const std::string text = words.Has("--json")  ? RenderJson(tree)
                            : words.Has("--csv") ? CsvHeader(tree) + CsvRow(tree)
                                                 : RenderText(tree);

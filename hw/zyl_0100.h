@@ -9,7 +9,7 @@
 
 namespace hw {
 
-class CZyl0100 : public IZylWapper {
+class CZyl0100 : public IZylWrapper {
  public:
   // Initialises the object-creation service for this thread; throws ZylWrapperError
   // ("CoInitialize fail") when that is refused.

@@ -7,7 +7,7 @@
 
 namespace hw {
 
-class CZylWMI : public IZylWapper {
+class CZylWMI : public IZylWrapper {
  public:
   // Throws ZylWrapperError ("ZYL DLL is not loaded.") when the WMI method or the mapping call
   // is not bound. Without a buffer address from the firmware the wrapper has no buffer.

@@ -13,7 +13,7 @@ void PutWord(std::uint8_t* bytes, std::size_t offset, std::uint16_t value) {
 
 }  // namespace
 
-bool IZylWapper::Request(std::uint8_t selector, std::uint8_t protocol, std::uint8_t command) {
+bool IZylWrapper::Request(std::uint8_t selector, std::uint8_t protocol, std::uint8_t command) {
   if (acpiBuffer == nullptr) return false;
   std::memset(acpiBuffer, 0, kAcpiBufferSize);
   PutWord(acpiBuffer, kAcpiHeaderSizeOffset, kAcpiBufferSize);
@@ -27,19 +27,19 @@ bool IZylWapper::Request(std::uint8_t selector, std::uint8_t protocol, std::uint
   return true;
 }
 
-std::uint8_t IZylWapper::SmbusReadByte(std::uint8_t selector, std::uint8_t command) {
+std::uint8_t IZylWrapper::SmbusReadByte(std::uint8_t selector, std::uint8_t command) {
   if (!Request(selector, kSmbusProtocolReadByte, command)) return 0;
   return acpiBuffer[kAcpiResultOffset];
 }
 
-std::uint16_t IZylWapper::SmbusReadWord(std::uint8_t selector, std::uint8_t command) {
+std::uint16_t IZylWrapper::SmbusReadWord(std::uint8_t selector, std::uint8_t command) {
   if (!Request(selector, kSmbusProtocolReadWord, command)) return 0;
   return static_cast<std::uint16_t>(acpiBuffer[kAcpiResultOffset + 1] * 256 +
                                     acpiBuffer[kAcpiResultOffset]);
 }
 
-void IZylWapper::SmbusReadBlock(std::uint8_t selector, std::uint8_t command,
-                                std::uint8_t* destination, std::size_t n) {
+void IZylWrapper::SmbusReadBlock(std::uint8_t selector, std::uint8_t command,
+                                 std::uint8_t* destination, std::size_t n) {
   if (!Request(selector, kSmbusProtocolReadBlock, command)) return;
   std::memcpy(destination, acpiBuffer + kAcpiBlockOffset,
               std::min(n, kAcpiBufferSize - kAcpiBlockOffset));

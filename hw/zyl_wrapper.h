@@ -1,4 +1,4 @@
-// IZylWapper: Smart Battery reads through the firmware's ACPI method, which executes a
+// IZylWrapper: Smart Battery reads through the firmware's ACPI method, which executes a
 // 48-byte exchange buffer in place. Two flavours reach the method: the hot-key device's
 // object (CZyl0100) and a WMI method of the ACPI library (CZylWMI).
 #pragma once
@@ -10,9 +10,9 @@
 
 namespace hw {
 
-class IZylWapper {
+class IZylWrapper {
  public:
-  virtual ~IZylWapper() = default;      // slot 0: releases what the flavour acquired
+  virtual ~IZylWrapper() = default;     // slot 0: releases what the flavour acquired
   virtual std::uint32_t Execute() = 0;  // slot 1: runs the ACPI method on acpiBuffer
 
   // Each returns 0 (and copies nothing) while there is no exchange buffer.

@@ -5,7 +5,7 @@
 
 namespace hw {
 
-std::unique_ptr<IZylWapper> CreateZylWrapper(std::uint32_t deviceType) {
+std::unique_ptr<IZylWrapper> CreateZylWrapper(std::uint32_t deviceType) {
   switch (deviceType) {
     case 1:
       return std::make_unique<CZyl0100>();

@@ -23,6 +23,6 @@ class ZylWrapperError : public std::runtime_error {
 // anything else: null. Throws ZylWrapperError when the chosen flavour cannot be made. The
 // wrapper must be destroyed on the thread that made it (CZyl0100 initialised the
 // object-creation service for that thread).
-std::unique_ptr<IZylWapper> CreateZylWrapper(std::uint32_t deviceType);
+std::unique_ptr<IZylWrapper> CreateZylWrapper(std::uint32_t deviceType);
 
 }  // namespace hw

@@ -16,6 +16,7 @@
 #include "hw/ec_library.h"
 #include "hw/smi_mailbox.h"
 #include "hw/zyl_wrapper_factory.h"
+#include "interp/file_text.h"
 #include "os/folders.h"
 
 #include <chrono>
@@ -34,20 +35,12 @@ constexpr std::uint32_t kIdentifyReplyLength = 8;
 constexpr std::uint16_t kThrottleStatusAddress = 0x0672;
 constexpr std::uint16_t kThrottleStatusAddressAlternate = 0xFA72;
 
-// Byte texts become wide texts one character per byte (Latin-1).
-std::wstring Widen(std::string_view text) {
-  std::wstring wide;
-  wide.reserve(text.size());
-  for (const char c : text) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
-  return wide;
-}
-
 // The ACPI loader's box goes to the window like every other box of the start-up.
 class HostMessageSink final : public hw::IMessageSink {
  public:
   explicit HostMessageSink(ISessionHost& host) : host_(host) {}
   void ShowMessage(std::string_view text, std::string_view caption) override {
-    host_.ShowMessage(Widen(text), Widen(caption), true);
+    host_.ShowMessage(interp::WidenLatin1(text), interp::WidenLatin1(caption), true);
   }
 
  private:
@@ -76,7 +69,7 @@ ProgramSession::ProgramSession(ISessionHost& host, SessionOptions options)
 
 std::span<const ProgramSession::Backend> ProgramSession::Backends() {
   // The maker's paths in the order the start-up tries them, then the machine the program runs
-  // on. A row's kind is its backendKind.
+  // on. A row's kind is its backendKind().
   static const Backend kTable[] = {
       {.name = "i2c",
        .needs = "the I2C bridge library; the EC answering on the first I2C connection",
@@ -142,21 +135,21 @@ bool ProgramSession::ProbeBackends() {
   if (IsHost()) return true;
   // One name per library, drawn now whether or not the library is then found in place.
   const hw::CarriedCopyNames names = hw::DrawCarriedCopyNames(options_.seconds);
-  if (!hw::LoadBridgeLibrary(bridgeBinding, names.bridge)) return false;
+  if (!hw::LoadBridgeLibrary(bridgeBinding_, names.bridge)) return false;
 
   for (const hw::I2cCandidate& candidate : hw::kI2cCandidates) {
     if (!BridgeEnumerated()) continue;
     if (ProbeI2cCandidate(candidate.path, candidate.address)) return true;
   }
 
-  if (!hw::LoadEcLibrary(ecLibraryBinding, names.ecLibrary)) return false;
-  ecDriverMode = hw::EcLibrary().LoadECDriver();
-  if (ecDriverMode == 0) return false;
+  if (!hw::LoadEcLibrary(ecLibraryBinding_, names.ecLibrary)) return false;
+  ecDriverMode_ = hw::EcLibrary().LoadECDriver();
+  if (ecDriverMode_ == 0) return false;
 
   HostMessageSink messages(host_);
-  acpiLibraryTried = true;
-  acpiLibraryLoaded = hw::LoadAcpiLibrary(acpiLibraryBinding, names.acpiLibrary, messages);
-  cycleCountReadable = hw::InitializeAcpiDevice() != 0 ? 1 : 0;
+  acpiLibraryTried_ = true;
+  acpiLibraryLoaded_ = hw::LoadAcpiLibrary(acpiLibraryBinding_, names.acpiLibrary, messages);
+  cycleCountReadable_ = hw::InitializeAcpiDevice() != 0;
   return true;
 }
 
@@ -167,21 +160,21 @@ bool ProgramSession::StartWorker() {
   } catch (const std::system_error&) {
     return false;
   }
-  const bool ready = WaitForWorker(backendReadyEvent);
-  workerStarted = 1;
+  const bool ready = WaitForWorker(backendReadyEvent_);
+  workerStarted_ = true;
   // Raised on the worker, shown here once the worker has chosen.
-  if (!acpiWrapperError.empty()) {
-    host_.ShowMessage(acpiWrapperError, std::wstring(kSmbusErrorCaption), false);
+  if (!acpiWrapperError_.empty()) {
+    host_.ShowMessage(acpiWrapperError_, std::wstring(kSmbusErrorCaption), false);
   }
   return ready && backendSelected_;
 }
 
 bool ProgramSession::SelectBackend() {
-  i2cMode = 0;
+  i2cMode_ = false;
   for (const Backend& row : Backends()) {
     if (row.machine != machine_.kind || !(this->*row.probe)(row)) continue;
     (this->*row.make)(row);
-    backendKind = row.kind;
+    backendKind_ = row.kind;
     backend_ = &row;
     return true;
   }
@@ -194,31 +187,31 @@ bool ProgramSession::ProbeI2c(const Backend& row) {
 }
 
 void ProgramSession::MakeI2c(const Backend&) {
-  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_,
-                                       options_.ecLockWait, &stopping_);
-  battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_,
-                                            options_.ecLockWait, &stopping_);
-  i2cMode = 1;
-  cycleCountReadable = 1;
+  ec_ = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicI2c>(), ecLock_,
+                                        options_.ecLockWait, &stopping_);
+  battery_ = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryI2CFunc>(), ecLock_,
+                                             options_.ecLockWait, &stopping_);
+  i2cMode_ = true;
+  cycleCountReadable_ = true;
 }
 
 // When the first probe found I2C, the EC library was never loaded: its table is empty and
 // neither the mailbox nor the third window can be reached.
 bool ProgramSession::ProbeMailbox(const Backend&) {
-  if (ecLibraryBinding.module == nullptr) return false;
+  if (ecLibraryBinding_.module == nullptr) return false;
   mailbox_ = hw::LocateSmiMailbox();
   return mailbox_ != nullptr;
 }
 
 void ProgramSession::MakeMailbox(const Backend&) {
-  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox_), ecLock_,
-                                       options_.ecLockWait, &stopping_);
-  battery = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryGeneFunc>(mailbox_),
-                                            ecLock_, options_.ecLockWait, &stopping_);
-  cycleCountReadable = 1;
+  ec_ = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasicGeneric>(mailbox_), ecLock_,
+                                        options_.ecLockWait, &stopping_);
+  battery_ = std::make_unique<LockedBattery>(std::make_unique<battery::BatteryGeneFunc>(mailbox_),
+                                             ecLock_, options_.ecLockWait, &stopping_);
+  cycleCountReadable_ = true;
 }
 
-bool ProgramSession::ProbeWindow(const Backend&) { return ecLibraryBinding.module != nullptr; }
+bool ProgramSession::ProbeWindow(const Backend&) { return ecLibraryBinding_.module != nullptr; }
 
 void ProgramSession::MakeWindow(const Backend&) {
   auto thirdWindow = options_.smbusClock != nullptr
@@ -228,15 +221,15 @@ void ProgramSession::MakeWindow(const Backend&) {
     // Device type 0 (no ACPI library, or no device) gives no wrapper.
     acpiWrapper_ = hw::CreateZylWrapper(hw::AcpiDeviceType());
   } catch (const hw::ZylWrapperError& error) {
-    acpiWrapperError = Widen(error.what());
+    acpiWrapperError_ = interp::WidenLatin1(error.what());
   }
-  acpiWrapperMade = acpiWrapper_ != nullptr;
+  acpiWrapperMade_ = acpiWrapper_ != nullptr;
   thirdWindow->acpiWrapper = acpiWrapper_.get();
   thirdWindowBattery_ = thirdWindow.get();
-  ec = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_,
-                                       options_.ecLockWait, &stopping_);
-  battery = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, options_.ecLockWait,
-                                            &stopping_);
+  ec_ = std::make_unique<LockedEcBasic>(std::make_unique<hw::EcBasic3th>(), ecLock_,
+                                        options_.ecLockWait, &stopping_);
+  battery_ = std::make_unique<LockedBattery>(std::move(thirdWindow), ecLock_, options_.ecLockWait,
+                                             &stopping_);
 }
 
 // The host is always there; what it does not give shows as not provided.
@@ -247,7 +240,7 @@ void ProgramSession::MakeHost(const Backend&) {
   hostBatteries_ = std::make_unique<host::PowerSupplies>(root);
   hostEc_ = std::make_unique<host::HostEc>(root);
   // The cycle count is an attribute of the kernel's batteries; a battery without it shows "NA".
-  cycleCountReadable = 1;
+  cycleCountReadable_ = true;
 }
 
 EcIdentity ProgramSession::CheckEcIdentity() {
@@ -256,22 +249,24 @@ EcIdentity ProgramSession::CheckEcIdentity() {
     const host::HostIdentity dmi = host::ReadHostIdentity(host::SysfsRoot());
     machine_.name = dmi.product;
     identity.valid = true;
-    identity.versionText = dmi.ecRevision.empty() ? L"NA" : Widen(dmi.ecRevision);
+    identity.versionText = dmi.ecRevision.empty() ? L"NA" : interp::WidenLatin1(dmi.ecRevision);
     identity.chipLabel = L"NA";
     return identity;
   }
-  if (ec == nullptr || battery == nullptr) {
+  if (ec_ == nullptr || battery_ == nullptr) {
     identity.failureText = L"This is not Norvane OEM model.\nError code = []";
     return identity;
   }
-  alternateMap = ec->ReadByte(kLayoutProbeAddress) == 0xFF ? 1 : 0;
-  ec->SetAlternateMap(alternateMap);
-  battery->SetAddressing(alternateMap, battery->addressTable);
+  alternateMap_ = ec_->ReadByte(kLayoutProbeAddress) == 0xFF;
+  // The accessor and the battery object keep the layout as the byte their tables are keyed by.
+  const std::uint8_t layout = alternateMap_ ? 1 : 0;
+  ec_->SetAlternateMap(layout);
+  battery_->SetAddressing(layout, battery_->addressTable);
 
   char version[hw::kVersionBufferSize] = {};
-  ec->GetVersionString(version);
+  ec_->GetVersionString(version);
   version[hw::kVersionBufferSize - 1] = '\0';
-  identity.versionText = Widen(version);
+  identity.versionText = interp::WidenLatin1(version);
 
   if (!IsValidEcVersion(identity.versionText)) {
     identity.failureText = L"This is not Norvane OEM model.\nError code = [";
@@ -281,7 +276,7 @@ EcIdentity ProgramSession::CheckEcIdentity() {
   }
   identity.valid = true;
 
-  const std::uint16_t chipId = ec->GetChipId();
+  const std::uint16_t chipId = ec_->GetChipId();
   if (chipId == 0xFFFF) {
     identity.chipLabel = L"NA";
   } else {
@@ -290,8 +285,8 @@ EcIdentity ProgramSession::CheckEcIdentity() {
     identity.chipLabel = label;
   }
 
-  const std::uint32_t projectClass = ec->GetProjectClass();
-  battery->SetAddressing(alternateMap, battery::SelectAddressTable(alternateMap, projectClass));
+  const std::uint32_t projectClass = ec_->GetProjectClass();
+  battery_->SetAddressing(layout, battery::SelectAddressTable(layout, projectClass));
   return identity;
 }
 
@@ -304,26 +299,26 @@ bool ProgramSession::IsValidEcVersion(std::wstring_view text) {
 }
 
 void ProgramSession::InitThrottleSetPoints(int index) {
-  if (battery == nullptr || index < 0 || index > 1) return;
+  if (battery_ == nullptr || index < 0 || index > 1) return;
   const auto i = static_cast<std::uint8_t>(index);
-  const std::uint16_t on = battery->GetThrottleOnCurrent(i);
-  const std::uint16_t off = battery->GetThrottleOffCurrent(i);
-  batteryInfo[index].InitThrottleSetPoints(on, off);
+  const std::uint16_t on = battery_->GetThrottleOnCurrent(i);
+  const std::uint16_t off = battery_->GetThrottleOffCurrent(i);
+  records_[Slot(index)].InitThrottleSetPoints(on, off);
 }
 
 // --- Worker ----------------------------------------------------------------------------------
 
 void ProgramSession::WorkerMain() {
   backendSelected_ = SelectBackend();
-  backendReadyEvent.Set();
+  backendReadyEvent_.Set();
   if (backendSelected_) {
-    os::AutoResetEvent* const events[] = {&refreshEvent, &stopEvent};
+    os::AutoResetEvent* const events[] = {&refreshEvent_, &stopEvent_};
     // Ticks that arrive during a refresh merge into one: the event is auto-reset. Anything but
     // a refresh (stop, or a wait that failed) ends the worker.
     while (os::AutoResetEvent::WaitForAny(events, kForever) == 0) {
       // A busy EC is met afresh by every refresh.
-      if (ec != nullptr) ec->ClearLockTimeout();
-      if (battery != nullptr) battery->ClearLockTimeout();
+      if (ec_ != nullptr) ec_->ClearLockTimeout();
+      if (battery_ != nullptr) battery_->ClearLockTimeout();
       RefreshBattery(0);
       host_.BatteryRefreshed(0);
       RefreshBattery(1);
@@ -337,18 +332,19 @@ void ProgramSession::WorkerMain() {
 }
 
 bool ProgramSession::EcBusy() const {
-  return (ec != nullptr && ec->LockTimedOut()) || (battery != nullptr && battery->LockTimedOut());
+  return (ec_ != nullptr && ec_->LockTimedOut()) ||
+         (battery_ != nullptr && battery_->LockTimedOut());
 }
 
 void ProgramSession::ReadMachineReadings() {
-  if (battery == nullptr || ec == nullptr) return;
+  if (battery_ == nullptr || ec_ == nullptr) return;
   MachineReadings read;
-  read.s3Voltage = battery->GetS3Voltage();
-  read.s3Current = battery->GetS3Current();
-  read.d3Voltage = battery->GetD3Voltage();
-  read.d3Current = battery->GetD3Current();
+  read.s3Voltage = battery_->GetS3Voltage();
+  read.s3Current = battery_->GetS3Current();
+  read.d3Voltage = battery_->GetD3Voltage();
+  read.d3Current = battery_->GetD3Current();
   read.throttleStatus =
-      ec->ReadByte(alternateMap != 0 ? kThrottleStatusAddressAlternate : kThrottleStatusAddress);
+      ec_->ReadByte(alternateMap_ ? kThrottleStatusAddressAlternate : kThrottleStatusAddress);
   if (EcBusy()) return;
   std::lock_guard<std::mutex> lock(readingsMutex_);
   readings_ = read;
@@ -357,13 +353,13 @@ void ProgramSession::ReadMachineReadings() {
 void ProgramSession::EndWorker() {
   // The wrapper goes on the thread that made it, before the driver unloads.
   if (acpiWrapper_ != nullptr) {
-    if (battery != nullptr && thirdWindowBattery_ != nullptr) {
-      battery->Exclusive(
+    if (battery_ != nullptr && thirdWindowBattery_ != nullptr) {
+      battery_->Exclusive(
           [this](battery::IBattery&) { thirdWindowBattery_->acpiWrapper = nullptr; });
     }
     acpiWrapper_.reset();
   }
-  workerDoneEvent.Set();
+  workerDoneEvent_.Set();
   workerEnded_.store(true);
   workerEndedEvent_.Set();
 }
@@ -384,7 +380,7 @@ void ProgramSession::RefreshHostBattery(int index) {
     hostAcPresent_.store(hostBatteries_->acPresent());
     hostAcUsb_.store(hostBatteries_->usbOnly());
   }
-  interp::BatteryRecord& record = batteryInfo[index];
+  interp::BatteryRecord& record = records_[Slot(index)];
   interp::BatteryInfo info = record.Snapshot();
   hostBatteries_->ReadBattery(index, info);
   record.Publish(std::move(info));
@@ -396,17 +392,17 @@ void ProgramSession::RefreshBattery(int index) {
     RefreshHostBattery(index);
     return;
   }
-  if (battery == nullptr) return;
+  if (battery_ == nullptr) return;
   // Battery 1 opens a refresh of both: a hung SMBus controller gets one bounded wait again.
   if (index == 0 && thirdWindowBattery_ != nullptr) {
-    battery->Exclusive([this](battery::IBattery&) { thirdWindowBattery_->BeginRefresh(); });
+    battery_->Exclusive([this](battery::IBattery&) { thirdWindowBattery_->BeginRefresh(); });
   }
-  interp::BatteryRecord& record = batteryInfo[index];
+  interp::BatteryRecord& record = records_[Slot(index)];
   const auto i = static_cast<std::uint8_t>(index);
 
-  if (i2cMode != 0) {
+  if (i2cMode_) {
     // Over I2C there is one battery, read as one block.
-    const bool read = index == 0 && battery->RefreshBlock(0);
+    const bool read = index == 0 && battery_->RefreshBlock(0);
     // The EC was busy in another process: nothing failed, the record stays as it was.
     if (EcBusy()) return;
     if (!read) {
@@ -414,7 +410,7 @@ void ProgramSession::RefreshBattery(int index) {
         i2cFailureShown_ = true;
         host_.ShowMessage(std::wstring(kI2cFailText), std::wstring(kProgramCaption), true);
       }
-      readStaticInfo[index] = 1;
+      readStaticInfo_[Slot(index)] = true;
       if (index == 0) {
         record.MarkUnreadable("the I2C block read failed");
       } else {
@@ -423,10 +419,10 @@ void ProgramSession::RefreshBattery(int index) {
       return;
     }
     i2cFailureShown_ = false;
-  } else if (const bool present = battery->IsBatteryPresent(i); EcBusy()) {
+  } else if (const bool present = battery_->IsBatteryPresent(i); EcBusy()) {
     return;
   } else if (!present) {
-    readStaticInfo[index] = 1;
+    readStaticInfo_[Slot(index)] = true;
     record.Reset();
     return;
   }
@@ -453,57 +449,58 @@ void ProgramSession::RefreshBattery(int index) {
     }
     return value;
   };
-  info.identityUnavailable = i2cMode != 0;
-  info.acPresent = battery->IsAcPresent();
-  info.acSourceFlag = battery->GetAcSourceFlag();
-  info.charging = battery->IsCharging(i);
+  info.identityUnavailable = i2cMode_;
+  info.acPresent = battery_->IsAcPresent();
+  info.acSourceFlag = battery_->GetAcSourceFlag();
+  info.charging = battery_->IsCharging(i);
 
-  info.batteryMode = track(Field::kBatteryMode, [&] { return battery->GetBatteryMode(i); });
-  info.temperature = track(Field::kTemperature, [&] { return battery->GetTemperature(i); });
-  info.voltage = track(Field::kVoltage, [&] { return battery->GetVoltage(i); });
-  info.current = track(Field::kCurrent, [&] { return battery->GetCurrent(i); });
+  info.batteryMode = track(Field::kBatteryMode, [&] { return battery_->GetBatteryMode(i); });
+  info.temperature = track(Field::kTemperature, [&] { return battery_->GetTemperature(i); });
+  info.voltage = track(Field::kVoltage, [&] { return battery_->GetVoltage(i); });
+  info.current = track(Field::kCurrent, [&] { return battery_->GetCurrent(i); });
   info.averageCurrent =
-      track(Field::kAverageCurrent, [&] { return battery->GetAverageCurrent(i); });
-  info.maxError = track(Field::kMaxError, [&] { return battery->GetMaxError(i); });
+      track(Field::kAverageCurrent, [&] { return battery_->GetAverageCurrent(i); });
+  info.maxError = track(Field::kMaxError, [&] { return battery_->GetMaxError(i); });
   info.relativeStateOfCharge =
-      track(Field::kRelativeStateOfCharge, [&] { return battery->GetRelativeStateOfCharge(i); });
+      track(Field::kRelativeStateOfCharge, [&] { return battery_->GetRelativeStateOfCharge(i); });
   info.absoluteStateOfCharge =
-      track(Field::kAbsoluteStateOfCharge, [&] { return battery->GetAbsoluteStateOfCharge(i); });
+      track(Field::kAbsoluteStateOfCharge, [&] { return battery_->GetAbsoluteStateOfCharge(i); });
   info.remainingCapacity =
-      track(Field::kRemainingCapacity, [&] { return battery->GetRemainingCapacity(i); });
+      track(Field::kRemainingCapacity, [&] { return battery_->GetRemainingCapacity(i); });
   info.fullChargeCapacity =
-      track(Field::kFullChargeCapacity, [&] { return battery->GetFullChargeCapacity(i); });
+      track(Field::kFullChargeCapacity, [&] { return battery_->GetFullChargeCapacity(i); });
   info.runTimeToEmpty =
-      track(Field::kRunTimeToEmpty, [&] { return battery->GetRunTimeToEmpty(i); });
+      track(Field::kRunTimeToEmpty, [&] { return battery_->GetRunTimeToEmpty(i); });
   info.chargingCurrent =
-      track(Field::kChargingCurrent, [&] { return battery->GetChargingCurrent(i); });
+      track(Field::kChargingCurrent, [&] { return battery_->GetChargingCurrent(i); });
   info.chargingVoltage =
-      track(Field::kChargingVoltage, [&] { return battery->GetChargingVoltage(i); });
-  info.batteryStatus = track(Field::kBatteryStatus, [&] { return battery->GetBatteryStatus(i); });
-  info.cycleCount = track(Field::kCycleCount, [&] { return battery->GetCycleCount(i); });
+      track(Field::kChargingVoltage, [&] { return battery_->GetChargingVoltage(i); });
+  info.batteryStatus = track(Field::kBatteryStatus, [&] { return battery_->GetBatteryStatus(i); });
+  info.cycleCount = track(Field::kCycleCount, [&] { return battery_->GetCycleCount(i); });
   info.designCapacity =
-      track(Field::kDesignCapacity, [&] { return battery->GetDesignCapacity(i); });
-  info.designVoltage = track(Field::kDesignVoltage, [&] { return battery->GetDesignVoltage(i); });
+      track(Field::kDesignCapacity, [&] { return battery_->GetDesignCapacity(i); });
+  info.designVoltage = track(Field::kDesignVoltage, [&] { return battery_->GetDesignVoltage(i); });
 
   // Names and serial number once per attachment; a name that could not be read is read again
   // at the next refresh.
   constexpr Field kOnce[] = {Field::kManufacturerName, Field::kSerialNumber,
                              Field::kDeviceChemistry, Field::kDeviceName};
-  const bool readingStaticInfo = readStaticInfo[index] == 1;
+  const bool readingStaticInfo = readStaticInfo_[Slot(index)];
   if (readingStaticInfo) {
     wchar_t buffer[battery::kNameBufferLength] = {};
     info.manufacturerName = track(Field::kManufacturerName, [&] {
-      return NameOrEmpty(battery->GetManufacturerName(i, buffer));
+      return NameOrEmpty(battery_->GetManufacturerName(i, buffer));
     });
-    info.serialNumber = track(Field::kSerialNumber, [&] { return battery->GetSerialNumber(i); });
+    info.serialNumber = track(Field::kSerialNumber, [&] { return battery_->GetSerialNumber(i); });
     info.deviceChemistry = track(Field::kDeviceChemistry, [&] {
-      return NameOrEmpty(battery->GetDeviceChemistry(i, buffer));
+      return NameOrEmpty(battery_->GetDeviceChemistry(i, buffer));
     });
     info.deviceName =
-        track(Field::kDeviceName, [&] { return NameOrEmpty(battery->GetDeviceName(i, buffer)); });
-    readStaticInfo[index] = 0;
+        track(Field::kDeviceName, [&] { return NameOrEmpty(battery_->GetDeviceName(i, buffer)); });
+    readStaticInfo_[Slot(index)] = false;
     for (const Field field : kOnce) {
-      if (info.states.Of(field) == interp::ReadingState::kUnreadable) readStaticInfo[index] = 1;
+      if (info.states.Of(field) == interp::ReadingState::kUnreadable)
+        readStaticInfo_[Slot(index)] = true;
     }
   } else if (earlier.pack == interp::ReadingState::kOk) {
     for (const Field field : kOnce) {
@@ -520,22 +517,22 @@ void ProgramSession::RefreshBattery(int index) {
                         : info.states.Of(Field::kFullChargeCapacity));
   }
   const std::uint16_t series =
-      track(Field::kPackConfig, [&] { return battery->GetSeriesCells(i); });
+      track(Field::kPackConfig, [&] { return battery_->GetSeriesCells(i); });
   const std::uint16_t parallel =
-      track(Field::kPackConfig, [&] { return battery->GetParallelCells(i); });
+      track(Field::kPackConfig, [&] { return battery_->GetParallelCells(i); });
   info.packConfigText = interp::FormatPackConfigText(series, parallel);
 
   info.throttleCurrentLimit = TruncateToWord(
-      track(Field::kThrottleCurrentLimit, [&] { return battery->GetThrottleCurrentLimit(i); }));
+      track(Field::kThrottleCurrentLimit, [&] { return battery_->GetThrottleCurrentLimit(i); }));
   info.throttleTemperature =
-      track(Field::kThrottleTemperature, [&] { return battery->GetThrottleTemperature(i); });
+      track(Field::kThrottleTemperature, [&] { return battery_->GetThrottleTemperature(i); });
   info.veryLowVoltage =
-      track(Field::kVeryLowVoltage, [&] { return battery->GetVeryLowVoltage(i); });
+      track(Field::kVeryLowVoltage, [&] { return battery_->GetVeryLowVoltage(i); });
   for (std::uint8_t cell = 0; cell < info.cellVoltage.size(); ++cell) {
     const auto field = static_cast<Field>(static_cast<int>(Field::kCellVoltage1) + cell);
-    info.cellVoltage[cell] = track(field, [&] { return battery->GetCellVoltage(i, cell); });
+    info.cellVoltage[cell] = track(field, [&] { return battery_->GetCellVoltage(i, cell); });
   }
-  if (i2cMode != 0) {
+  if (i2cMode_) {
     // The I2C battery block carries no names, mode, configuration or cells.
     for (const Field field :
          {Field::kManufacturerName, Field::kDeviceChemistry, Field::kDeviceName, Field::kPackConfig,
@@ -547,20 +544,20 @@ void ProgramSession::RefreshBattery(int index) {
   }
   // Values read while another process held the EC are no readings; set-points stay pending.
   if (EcBusy()) {
-    if (readingStaticInfo) readStaticInfo[index] = 1;
+    if (readingStaticInfo) readStaticInfo_[Slot(index)] = true;
     return;
   }
   record.Publish(std::move(info));
 
   // Set-points the panel changed go to the EC here, after the reads, each once.
   const interp::BatteryRecord::ThrottleWrites writes = record.TakeThrottleWrites();
-  if (writes.on) battery->SetThrottleOnCurrent(i, *writes.on);
-  if (writes.off) battery->SetThrottleOffCurrent(i, *writes.off);
+  if (writes.on) battery_->SetThrottleOnCurrent(i, *writes.on);
+  if (writes.off) battery_->SetThrottleOffCurrent(i, *writes.off);
 }
 
 // --- Run loop, user-interface thread -------------------------------------------------------
 
-void ProgramSession::RequestRefresh() { refreshEvent.Set(); }
+void ProgramSession::RequestRefresh() { refreshEvent_.Set(); }
 
 void ProgramSession::ReadPowerWizData() {
   MachineReadings read;
@@ -568,12 +565,12 @@ void ProgramSession::ReadPowerWizData() {
     std::lock_guard<std::mutex> lock(readingsMutex_);
     read = readings_;
   }
-  powerWizData.s3Voltage = read.s3Voltage;
-  powerWizData.s3Current = static_cast<std::int16_t>(read.s3Current);
-  powerWizData.d3Voltage = read.d3Voltage;
-  powerWizData.d3Current = static_cast<std::int16_t>(read.d3Current);
-  powerWizData.remainingCapacity = batteryInfo[0].WithLock(
-      [](const interp::BatteryInfo& info) { return info.remainingCapacity; });
+  powerWizData_.s3Voltage = read.s3Voltage;
+  powerWizData_.s3Current = static_cast<std::int16_t>(read.s3Current);
+  powerWizData_.d3Voltage = read.d3Voltage;
+  powerWizData_.d3Current = static_cast<std::int16_t>(read.d3Current);
+  powerWizData_.remainingCapacity =
+      records_[0].WithLock([](const interp::BatteryInfo& info) { return info.remainingCapacity; });
 }
 
 std::uint8_t ProgramSession::ThrottleStatus() const {
@@ -582,11 +579,11 @@ std::uint8_t ProgramSession::ThrottleStatus() const {
 }
 
 std::uint8_t ProgramSession::ReadEcByte(std::uint16_t address) {
-  return ec != nullptr ? ec->ReadByte(address) : 0;
+  return ec_ != nullptr ? ec_->ReadByte(address) : 0;
 }
 
 void ProgramSession::WriteEcByte(std::uint16_t address, std::uint8_t value) {
-  if (ec != nullptr) ec->WriteByte(address, value);
+  if (ec_ != nullptr) ec_->WriteByte(address, value);
 }
 
 EcAccess ProgramSession::ReadEc(std::uint32_t address) {
@@ -622,12 +619,12 @@ EcAccess ProgramSession::WriteEc(std::uint32_t address, std::uint8_t value) {
 
 bool ProgramSession::AcPresent() {
   if (IsHost()) return hostAcPresent_.load();
-  return battery != nullptr && battery->IsAcPresent();
+  return battery_ != nullptr && battery_->IsAcPresent();
 }
 
 std::uint8_t ProgramSession::AcSourceFlag() {
   if (IsHost()) return hostAcUsb_.load() ? 1 : 0;
-  return battery != nullptr ? battery->GetAcSourceFlag() : 0;
+  return battery_ != nullptr ? battery_->GetAcSourceFlag() : 0;
 }
 
 // --- Shutdown --------------------------------------------------------------------------------
@@ -636,9 +633,9 @@ void ProgramSession::StopWorker() {
   if (workerStopped_) return;
   workerStopped_ = true;
   stopping_.store(true);
-  stopEvent.Set();
+  stopEvent_.Set();
   host_.ReleaseWaitingMessages();
-  if (workerStarted != 0) WaitForWorker(workerDoneEvent);
+  if (workerStarted_) WaitForWorker(workerDoneEvent_);
   if (worker_.joinable()) worker_.join();
 }
 
@@ -646,7 +643,7 @@ void ProgramSession::UnloadEcDriver() {
   if (driverUnloaded_) return;
   driverUnloaded_ = true;
   // Only a table this session bound.
-  if (ecLibraryBinding.module != nullptr && hw::EcLibrary().UnloadECDriver != nullptr) {
+  if (ecLibraryBinding_.module != nullptr && hw::EcLibrary().UnloadECDriver != nullptr) {
     hw::EcLibrary().UnloadECDriver();
   }
 }
@@ -654,15 +651,15 @@ void ProgramSession::UnloadEcDriver() {
 void ProgramSession::ReleaseAcpiLibrary() {
   if (acpiReleased_) return;
   acpiReleased_ = true;
-  if (acpiLibraryTried) hw::UnloadAcpiLibrary(acpiLibraryBinding);
+  if (acpiLibraryTried_) hw::UnloadAcpiLibrary(acpiLibraryBinding_);
 }
 
 void ProgramSession::FreeBackend() {
   if (backendFreed_) return;
   backendFreed_ = true;
-  ec.reset();
+  ec_.reset();
   thirdWindowBattery_ = nullptr;
-  battery.reset();
+  battery_.reset();
   hostBatteries_.reset();
   hostEc_.reset();
 }
@@ -670,8 +667,8 @@ void ProgramSession::FreeBackend() {
 void ProgramSession::ReleaseLibraries() {
   if (librariesReleased_) return;
   librariesReleased_ = true;
-  hw::UnloadLibrary(ecLibraryBinding);
-  hw::UnloadLibrary(bridgeBinding);
+  hw::UnloadLibrary(ecLibraryBinding_);
+  hw::UnloadLibrary(bridgeBinding_);
   // The copies lived in this run's private directory; nothing else is written there.
   os::RemovePrivateRunDirectory();
 }

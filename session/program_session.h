@@ -27,8 +27,10 @@
 #include "session/machine.h"
 #include "session/session_host.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -124,8 +126,8 @@ class ProgramSession {
   bool AcquireSingleInstance();
 
   // Loads the bridge and asks it whether the EC answers on one of the two I2C connections;
-  // when none does, loads the EC library, starts its driver (ecDriverMode) and loads the ACPI
-  // library (cycleCountReadable). False when the start-up cannot go on.
+  // when none does, loads the EC library, starts its driver (ecDriverMode()) and loads the
+  // ACPI library (cycleCountReadable()). False when the start-up cannot go on.
   bool ProbeBackends();
 
   // Starts the worker, which runs SelectBackend, and waits until it has chosen (or ended).
@@ -146,10 +148,10 @@ class ProgramSession {
 
   // --- Run loop --------------------------------------------------------------------------------
 
-  // Timer tick, step 1: ask the worker for one refresh of both batteries.
+  // Each timer tick: asks the worker for one refresh of both batteries and returns at once.
   void RequestRefresh();
   // User-interface thread: the S3/D3 readings of the worker's last refresh and battery 1's
-  // remaining capacity, into powerWizData. Never waits for the EC.
+  // remaining capacity, into powerWizData(). Never waits for the EC.
   void ReadPowerWizData();
   // The EC's CPU throttle status byte as the worker's last refresh read it.
   std::uint8_t ThrottleStatus() const;
@@ -178,7 +180,7 @@ class ProgramSession {
 
   // --- Shutdown, user-interface thread, in this order ------------------------------------------
 
-  // Stops the worker: sets stopEvent, releases a worker waiting on a box, waits until it has
+  // Stops the worker: sets the stop event, releases a worker waiting on a box, waits until it has
   // finished (a running refresh completes first) and joins it.
   void StopWorker();
   void UnloadEcDriver();
@@ -188,39 +190,59 @@ class ProgramSession {
   // Releases the EC library, then the bridge, deleting the copies this run wrote.
   void ReleaseLibraries();
 
-  // --- State, as the window reads it -------------------------------------------------------------
-  // Written on the user-interface thread, or on the worker before backendReadyEvent, unless
-  // noted.
+  // --- Readings, any thread ---------------------------------------------------------------------
 
-  std::uint32_t ecDriverMode = 0;  // LoadECDriver's result; 0 until called
-  os::AutoResetEvent refreshEvent;
-  os::AutoResetEvent stopEvent;
-  os::AutoResetEvent workerDoneEvent;
-  os::AutoResetEvent backendReadyEvent;
-  // Records of battery 1 and 2, written by the worker, read by everyone (see BatteryRecord).
-  interp::BatteryRecord batteryInfo[2] = {interp::BatteryRecord(1), interp::BatteryRecord(2)};
-  std::uint8_t readStaticInfo[2] = {1, 1};  // worker only, after start-up
-  hw::LibraryBinding bridgeBinding;
-  hw::LibraryBinding ecLibraryBinding;
-  hw::AcpiLibraryBinding acpiLibraryBinding;
-  formats::PowerWizData powerWizData;  // user-interface thread
-  std::uint8_t cycleCountReadable = 0;
-  std::uint8_t workerStarted = 0;
-  std::uint8_t i2cMode = 0;
-  std::uint8_t alternateMap = 0;
-  std::int32_t backendKind = 0;
-  // Every call holds the EC lock for its own duration; null until the worker chose.
-  std::unique_ptr<LockedBattery> battery;
-  std::unique_ptr<LockedEcBasic> ec;
+  // A consistent copy of the record of battery `index` (0 or 1) as the worker last published it,
+  // its readings' states included.
+  interp::BatteryInfo Snapshot(int index) const { return records_.at(Slot(index)).Snapshot(); }
+  // The record itself, for the panel's writes (set-point requests, the health table and check)
+  // and the readers that keep a pointer to it. Every operation of a record takes its own lock.
+  interp::BatteryRecord& record(int index) { return records_.at(Slot(index)); }
+  const interp::BatteryRecord& record(int index) const { return records_.at(Slot(index)); }
+  // The figures ReadPowerWizData last copied; user-interface thread. The reference stays valid
+  // for the session's life, so the Power Wiz window can keep it.
+  const formats::PowerWizData& powerWizData() const { return powerWizData_; }
 
+  // --- What the start-up chose -------------------------------------------------------------------
+
+  // LoadECDriver's result: 1 for I/O ports, otherwise the WMI buffer's address; 0 until called.
+  std::uint32_t ecDriverMode() const { return ecDriverMode_; }
+  // The kind of the chosen row of Backends() (kBackendI2cFirst ...); 0 until the worker chose.
+  std::int32_t backendKind() const { return backendKind_; }
+  // The batteries' cycle counts can be read: the I2C block, the mailbox, the host, or an ACPI
+  // device the ACPI library found for the third window.
+  bool cycleCountReadable() const { return cycleCountReadable_; }
+  // The backend is I2C: one battery, read as one block.
+  bool i2cMode() const { return i2cMode_; }
+  // The EC uses its second address layout (found by CheckEcIdentity).
+  bool alternateMap() const { return alternateMap_; }
+  // StartWorker started the worker (whether or not it could choose a backend).
+  bool workerStarted() const { return workerStarted_; }
+  // Battery `index`'s names and serial number are read at its next refresh: it is new, absent,
+  // or one of them could not be read.
+  bool readStaticInfo(int index) const { return readStaticInfo_.at(Slot(index)); }
+  // The libraries this session loaded; an empty binding for one it did not load or has released.
+  const hw::LibraryBinding& bridgeBinding() const { return bridgeBinding_; }
+  const hw::LibraryBinding& ecLibraryBinding() const { return ecLibraryBinding_; }
+  const hw::AcpiLibraryBinding& acpiLibraryBinding() const { return acpiLibraryBinding_; }
   // The ACPI method library: ProbeBackends tried to load it / it loaded.
-  bool acpiLibraryTried = false;
-  bool acpiLibraryLoaded = false;
-  // SelectBackend made an ACPI method wrapper (third window), or its error text.
-  bool acpiWrapperMade = false;
-  std::wstring acpiWrapperError;
+  bool acpiLibraryTried() const { return acpiLibraryTried_; }
+  bool acpiLibraryLoaded() const { return acpiLibraryLoaded_; }
+  // SelectBackend made an ACPI method wrapper for the third window.
+  bool acpiWrapperMade() const { return acpiWrapperMade_; }
+  // The accessor and the battery object of the chosen backend exist: from the choice until
+  // FreeBackend.
+  bool ecAccessorMade() const { return ec_ != nullptr; }
+  bool batteryObjectMade() const { return battery_ != nullptr; }
+  // The addressing CheckEcIdentity handed down: the accessor's layout flag (0 without one) and
+  // the battery object's address table (null without one).
+  std::uint8_t accessorAlternateMap() const { return ec_ != nullptr ? ec_->alternateMap : 0; }
+  const battery::BatteryAddressRecord* batteryAddressTable() const {
+    return battery_ != nullptr ? battery_->addressTable : nullptr;
+  }
 
  private:
+  static std::size_t Slot(int index) { return static_cast<std::size_t>(index); }
   void WorkerMain();
   // Worker, after the batteries: the S3/D3 readings and the throttle status byte, published for
   // the tick.
@@ -244,8 +266,35 @@ class ProgramSession {
 
   ISessionHost& host_;
   SessionOptions options_;
+  // Written on the user-interface thread, or on the worker before backendReadyEvent_, unless
+  // noted.
+  std::uint32_t ecDriverMode_ = 0;
+  os::AutoResetEvent refreshEvent_;
+  os::AutoResetEvent stopEvent_;
+  os::AutoResetEvent workerDoneEvent_;
+  os::AutoResetEvent backendReadyEvent_;
+  // Records of battery 1 and 2, written by the worker, read by everyone (see BatteryRecord).
+  std::array<interp::BatteryRecord, 2> records_ = {interp::BatteryRecord(1),
+                                                   interp::BatteryRecord(2)};
+  std::array<bool, 2> readStaticInfo_ = {true, true};  // worker only, after start-up
+  hw::LibraryBinding bridgeBinding_;
+  hw::LibraryBinding ecLibraryBinding_;
+  hw::AcpiLibraryBinding acpiLibraryBinding_;
+  formats::PowerWizData powerWizData_;  // user-interface thread
+  bool cycleCountReadable_ = false;
+  bool workerStarted_ = false;
+  bool i2cMode_ = false;
+  bool alternateMap_ = false;
+  std::int32_t backendKind_ = 0;
+  // Every call holds the EC lock for its own duration; null until the worker chose.
+  std::unique_ptr<LockedBattery> battery_;
+  std::unique_ptr<LockedEcBasic> ec_;
+  bool acpiLibraryTried_ = false;
+  bool acpiLibraryLoaded_ = false;
+  bool acpiWrapperMade_ = false;
+  std::wstring acpiWrapperError_;  // raised on the worker, shown by StartWorker
   Machine machine_;
-  const Backend* backend_ = nullptr;                    // worker, before backendReadyEvent
+  const Backend* backend_ = nullptr;                    // worker, before backendReadyEvent_
   hw::SmiMailbox* mailbox_ = nullptr;                   // found by the mailbox row's probe
   std::unique_ptr<host::PowerSupplies> hostBatteries_;  // worker only, host machine
   std::unique_ptr<host::HostEc> hostEc_;                // host machine
@@ -257,9 +306,9 @@ class ProgramSession {
   // Set by the worker as it ends (with workerEndedEvent_), so no wait outlives it.
   std::atomic<bool> workerEnded_{false};
   os::AutoResetEvent workerEndedEvent_;
-  bool backendSelected_ = false;  // worker, before backendReadyEvent
+  bool backendSelected_ = false;  // worker, before backendReadyEvent_
   // Worker only: made and destroyed there (the object service was initialised on it).
-  std::unique_ptr<hw::IZylWapper> acpiWrapper_;
+  std::unique_ptr<hw::IZylWrapper> acpiWrapper_;
   battery::BatteryFunc3th* thirdWindowBattery_ = nullptr;  // inside `battery`, third window only
   bool i2cFailureShown_ = false;  // worker only: the box of the current failing streak
   // Set when the shutdown begins: a wait for the EC lock ends at once.

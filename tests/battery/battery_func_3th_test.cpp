@@ -294,7 +294,7 @@ TEST_F(Func3th, PowerWizReadingsFollowTheLayout) {
 }
 
 // A wrapper that answers every word read with selector * 1000 + command.
-class EchoWrapper : public hw::IZylWapper {
+class EchoWrapper : public hw::IZylWrapper {
  public:
   EchoWrapper() { acpiBuffer = buffer; }
   std::uint32_t Execute() override {

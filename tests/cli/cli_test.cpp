@@ -90,7 +90,7 @@ Records ReadRecords() {
   cli::CliSession session(ignored);
   EXPECT_TRUE(session.Open());
   EXPECT_TRUE(session.Refresh());
-  for (int i = 0; i < 2; ++i) records.battery[i] = session.session().batteryInfo[i].Snapshot();
+  for (int i = 0; i < 2; ++i) records.battery[i] = session.session().Snapshot(i);
   return records;
 }
 
@@ -399,19 +399,19 @@ TEST_F(CliTest, ReportWritesTheWindowsBytesUnderTheProposedName) {
     ASSERT_TRUE(window.ProbeBackends() && window.StartWorker() && window.CheckEcIdentity().valid);
     window.InitThrottleSetPoints(0);
     window.InitThrottleSetPoints(1);
-    formats::LoadHealthTable(window.batteryInfo[0]);
+    formats::LoadHealthTable(window.record(0));
     window.RequestRefresh();
     ASSERT_TRUE(host.WaitForRefresh());
     window.ReadPowerWizData();
-    for (interp::BatteryRecord& record : window.batteryInfo) {
-      record.SetHealthCheckEnabled(record.Snapshot().present);
+    for (const int index : {0, 1}) {
+      window.record(index).SetHealthCheckEnabled(window.Snapshot(index).present);
     }
-    interp::BatteryInfo first = window.batteryInfo[0].Snapshot();
-    interp::BatteryInfo second = window.batteryInfo[1].Snapshot();
+    interp::BatteryInfo first = window.Snapshot(0);
+    interp::BatteryInfo second = window.Snapshot(1);
     name = first.manufacturerName;
     serial = first.serialNumber;
     ASSERT_FALSE(formats::WriteReport("expected.log", interp::BuildBatteryReport(first),
-                                      interp::BuildBatteryReport(second), window.powerWizData));
+                                      interp::BuildBatteryReport(second), window.powerWizData()));
     expected = ReadAll("expected.log");
   }
   // Battery 1 (cycle count below 1000, life capacity above 70) passes either way; the line is

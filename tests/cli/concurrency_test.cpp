@@ -34,7 +34,7 @@ TEST_F(CliTest, CliAndProgramTogetherNeverTearAnSmbusSequence) {
     int torn = 0;
     for (int i = 0; i < kRefreshes; ++i) {
       ASSERT_TRUE(program.Refresh());
-      const interp::BatteryInfo b = program.session().batteryInfo[0].Snapshot();
+      const interp::BatteryInfo b = program.session().Snapshot(0);
       const bool whole = b.averageCurrent == r.averageCurrent &&
                          b.absoluteStateOfCharge == r.absoluteStateOfCharge &&
                          b.runTimeToEmpty == r.runTimeToEmpty && b.maxError == r.maxError &&

@@ -222,9 +222,9 @@ TEST_F(CliTest, StuckSmbusRemovedPackAndBrokenI2cGiveStatesAndNullsNeverMadeUpVa
   ASSERT_TRUE(session.Open());
   ASSERT_TRUE(machine().SetFault(vnb::Fault::kI2cFail, true));
   ASSERT_TRUE(session.Refresh());
-  const interp::BatteryInfo broken = session.session().batteryInfo[0].Snapshot();
-  const json tree = json::parse(cli::RenderJson(
-      cli::LogRecord(1, FixedTime(), {}, broken, session.session().batteryInfo[1].Snapshot())));
+  const interp::BatteryInfo broken = session.session().Snapshot(0);
+  const json tree = json::parse(
+      cli::RenderJson(cli::LogRecord(1, FixedTime(), {}, broken, session.session().Snapshot(1))));
   EXPECT_EQ(tree["battery1"]["state"], "unreadable");
   EXPECT_EQ(tree["battery1"]["errors"], json::array({"the I2C block read failed"}));
   EXPECT_TRUE(tree["battery1"]["voltage_mv"].is_null());

@@ -301,7 +301,7 @@ TEST_P(ThirdWindowWmi, EveryValueEqualsTheModel) {
   // was written twice (the first copy could not find its runtime).
   EXPECT_EQ(acpiLibrary_.way, hw::AcpiLoadWay::kWrittenCopyAgain);
   EXPECT_TRUE(std::filesystem::exists(hw::CurrentFolderPath("msvcr100.dll")));
-  std::unique_ptr<hw::IZylWapper> wrapper = hw::CreateZylWrapper(hw::AcpiDeviceType());
+  std::unique_ptr<hw::IZylWrapper> wrapper = hw::CreateZylWrapper(hw::AcpiDeviceType());
   ASSERT_NE(wrapper, nullptr);
   ASSERT_NE(wrapper->acpiBuffer, nullptr);
   battery_.acpiWrapper = wrapper.get();
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, ThirdWindowWmi,
 TEST_F(ThirdWindow, WithTheHotKeyDeviceObjectEveryValueEqualsTheModel) {
   os::SetObjectProvider(vnb::HotKeyDeviceProvider());
   StartThirdWindow("window-com", 1);
-  std::unique_ptr<hw::IZylWapper> wrapper = hw::CreateZylWrapper(hw::AcpiDeviceType());
+  std::unique_ptr<hw::IZylWrapper> wrapper = hw::CreateZylWrapper(hw::AcpiDeviceType());
   ASSERT_NE(wrapper, nullptr);
   battery_.acpiWrapper = wrapper.get();
   ExpectBothPacksMatch();

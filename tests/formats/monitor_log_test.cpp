@@ -1,6 +1,6 @@
 #include "formats/monitor_log.h"
-
 #include "temp_folder.h"
+#include "tests/support/battery_packs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +12,15 @@ namespace {
 
 interp::BatteryInfo Pack(int index, std::uint8_t rsoc, std::uint16_t voltage, std::int16_t current,
                          float temperature, std::uint16_t cycles) {
-  interp::BatteryInfo info(index);
-  info.present = true;
-  info.relativeStateOfCharge = rsoc;
-  info.voltage = voltage;
-  info.current = current;
-  info.temperature = temperature;
-  info.chargingVoltage = 12600;
-  info.chargingCurrent = 1500;
-  info.remainingCapacity = 3000;
-  info.fullChargeCapacity = 4400;
-  info.cycleCount = cycles;
-  return info;
+  return testing_support::PresentPack(index, {.relativeStateOfCharge = rsoc,
+                                              .voltage = voltage,
+                                              .current = current,
+                                              .temperature = temperature,
+                                              .remainingCapacity = 3000,
+                                              .fullChargeCapacity = 4400,
+                                              .chargingVoltage = 12600,
+                                              .chargingCurrent = 1500,
+                                              .cycleCount = cycles});
 }
 
 // Battery 1 and battery 2 columns as they appear in a line.

@@ -8,7 +8,7 @@
 namespace {
 
 // A wrapper whose method answers from a prepared buffer and records the request it saw.
-class ScriptedWrapper : public hw::IZylWapper {
+class ScriptedWrapper : public hw::IZylWrapper {
  public:
   ScriptedWrapper() { acpiBuffer = storage.data(); }
   std::uint32_t Execute() override {

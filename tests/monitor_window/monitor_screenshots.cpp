@@ -5,6 +5,7 @@
 #include "interp/battery_record.h"
 #include "monitor/monitor_window.h"
 #include "monitor/set_range_dialog.h"
+#include "tests/support/battery_packs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,11 +50,10 @@ int main(int argc, char** argv) {
   // voltage sags, and bit 0 follows the current.
   for (int tick = 0; tick < 170; ++tick) {
     const double load = 0.5 + 0.5 * std::sin(tick / 18.0);
-    interp::BatteryInfo info(1);
-    info.present = true;
-    info.temperature = static_cast<float>(29.0 + tick * 0.04 + 3.0 * load);
-    info.voltage = static_cast<std::uint16_t>(12300 - tick * 6 - 900 * load);
-    info.current = static_cast<std::int16_t>(-400 - 1500 * load);
+    const interp::BatteryInfo info = testing_support::PresentPack(
+        1, {.voltage = static_cast<std::uint16_t>(12300 - tick * 6 - 900 * load),
+            .current = static_cast<std::int16_t>(-400 - 1500 * load),
+            .temperature = static_cast<float>(29.0 + tick * 0.04 + 3.0 * load)});
     battery1.Publish(info);
     throttleWord = info.current < -1500 ? 1u : 0u;
     window.OnTimer();

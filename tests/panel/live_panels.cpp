@@ -101,11 +101,12 @@ std::string LivePanels::Start(const char* profile) {
     panel->show();
     frame->resize(panel->size());
     top += frame->height() + 4;
-    panel->SetRecord(&session_->batteryInfo[index]);
+    panel->SetRecord(&session_->record(index));
     panel->SetTitle(QStringLiteral("Battry %1").arg(index + 1));
     session_->InitThrottleSetPoints(index);
     panel->ShowThrottleSetPoints();
-    panel->SetCycleCountReadable(&session_->cycleCountReadable);
+    cycleCountReadable_ = session_->cycleCountReadable();
+    panel->SetCycleCountReadable(&cycleCountReadable_);
     panel->ApplyPresence();
     panels_[index] = panel;
   }

@@ -56,6 +56,7 @@ class LivePanels : public session::ISessionHost {
   std::unique_ptr<testing_support::MachineSandbox> sandbox_;
   std::unique_ptr<gui::UiQueue> queue_;
   std::unique_ptr<session::ProgramSession> session_;
+  bool cycleCountReadable_ = false;  // the session's, for the panels
   std::unique_ptr<QWidget> window_;
   app::CBat* panels_[2] = {nullptr, nullptr};
   int refreshes_ = 0;  // user-interface thread

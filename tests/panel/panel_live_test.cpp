@@ -52,7 +52,7 @@ TEST_F(LivePanel, DefaultNotebookShowsBothPacksAsTheWorkerReadThem) {
   };
   for (int index = 0; index < 2; ++index) {
     app::CBat& panel = live_.panel(index);
-    const interp::BatteryInfo info = live_.session().batteryInfo[index].Snapshot();
+    const interp::BatteryInfo info = live_.session().Snapshot(index);
     ASSERT_TRUE(info.present) << index;
     for (const auto& field : identity) {
       EXPECT_EQ(TextOf(panel, field.id), index == 0 ? field.first : field.second)
@@ -64,7 +64,7 @@ TEST_F(LivePanel, DefaultNotebookShowsBothPacksAsTheWorkerReadThem) {
     EXPECT_EQ(TextOf(panel, 1022), Decimal(info.relativeStateOfCharge));
     EXPECT_EQ(panel.Progress(1020)->value(), info.relativeStateOfCharge);
     EXPECT_EQ(panel.HealthText(),
-              QString::fromStdWString(live_.session().batteryInfo[index].HealthText()));
+              QString::fromStdWString(live_.session().record(index).HealthText()));
     EXPECT_TRUE(panel.Control(1059)->isEnabled());  // the ACPI device reads cycle counts
   }
   // A fresh machine charges battery 1 on AC.
@@ -78,7 +78,7 @@ TEST_F(LivePanel, I2cShowsNaInTheIdentityFieldsAndTheMeasuredValues) {
   ASSERT_EQ(live_.Start("i2c"), "");
   ASSERT_TRUE(live_.RefreshOnce());
   app::CBat& panel = live_.panel(0);
-  const interp::BatteryInfo info = live_.session().batteryInfo[0].Snapshot();
+  const interp::BatteryInfo info = live_.session().Snapshot(0);
   ASSERT_TRUE(info.present);
   ASSERT_TRUE(info.identityUnavailable);
   for (int id :

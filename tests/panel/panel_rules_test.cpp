@@ -84,7 +84,7 @@ class PanelRules : public ::testing::Test {
   gui::ScopedPrompts scopedPrompts_{prompts_};
   QWidget frame_;
   interp::BatteryRecord record_{1};
-  std::uint8_t readable_ = 1;
+  bool readable_ = true;
   app::CBat* panel_ = nullptr;  // owned by frame_
 };
 
@@ -118,7 +118,7 @@ TEST_F(PanelRules, NoBatteryDisablesEveryValueAndHidesTheSerialAndInformationPic
 }
 
 TEST_F(PanelRules, UnreadableCycleCountDisablesCycleCountCellsAndLabelsAndDrawsLifeCapBlack) {
-  readable_ = 0;
+  readable_ = false;
   Show(KnownPack());  // would PASS if the check ran
   for (int id : kNeedCycleCount) EXPECT_FALSE(panel_->Control(id)->isEnabled()) << id;
   EXPECT_TRUE(panel_->Control(1048)->isHidden());
@@ -373,7 +373,7 @@ TEST_F(PanelRules, LifeCapInformationWithoutAMatchedRowLooksUpWithoutKeepingTheM
       {{}, "300"},
       {{{L"devicename", L"VX3S44A", 450}}, "450"},
   };
-  readable_ = 0;  // the health check never runs, so nothing is matched
+  readable_ = false;  // the health check never runs, so nothing is matched
   for (const auto& c : cases) {
     record_.SetHealthTable(c.table);
     Show(KnownPack());
@@ -394,7 +394,7 @@ TEST_F(PanelRules, LifeCapColourFollowsTheVerdictAndTheFirstDrawMatchesTheHealth
   const struct {
     const char* name;
     bool present;
-    std::uint8_t readable;
+    bool readable;
     std::uint16_t cycles;
     std::uint8_t lifeCapacity;
     QColor colour;

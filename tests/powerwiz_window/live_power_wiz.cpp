@@ -22,7 +22,7 @@ void LivePowerWizTest::Start(const char* profile) {
   ASSERT_TRUE(session_->StartWorker());
   ASSERT_TRUE(session_->CheckEcIdentity().valid);
   window_ = std::make_unique<powerwiz::CWiz>();
-  window_->SetData(&session_->powerWizData);
+  window_->SetData(&session_->powerWizData());
 }
 
 void LivePowerWizTest::Tick() {

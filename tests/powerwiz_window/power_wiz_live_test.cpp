@@ -9,7 +9,7 @@ namespace {
 TEST_F(LivePowerWizTest, WindowFollowsTheMachinesS3AndD3ReadingsEveryTick) {
   ASSERT_NO_FATAL_FAILURE(Start("window-wmi"));
   ASSERT_NO_FATAL_FAILURE(Tick());
-  const std::int32_t remaining = session_->powerWizData.remainingCapacity;
+  const std::int32_t remaining = session_->powerWizData().remainingCapacity;
   ASSERT_GT(remaining, 0);
 
   // S3 12 V at -500 mA, D3 11 V at -1000 mA, in the EC's words (currents two's complement).

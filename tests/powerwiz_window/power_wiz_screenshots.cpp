@@ -49,8 +49,8 @@ TEST_F(LivePowerWizTest, RenderWindowAndSaveReport) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  app::SaveReport(nullptr, session_->batteryInfo[0].Snapshot(), session_->batteryInfo[1].Snapshot(),
-                  session_->powerWizData, local);
+  app::SaveReport(nullptr, session_->Snapshot(0), session_->Snapshot(1), session_->powerWizData(),
+                  local);
   EXPECT_TRUE(recorder.messages().empty());
   EXPECT_TRUE(std::filesystem::exists(report));
   for (const auto& prompt : recorder.prompts()) {

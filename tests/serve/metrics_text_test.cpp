@@ -2,6 +2,7 @@
 // they must, and label values cannot break a line.
 #include "cli/metrics_text.h"
 #include "cli/serve_command.h"
+#include "tests/support/battery_packs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,9 @@ using interp::BatteryField;
 using interp::ReadingState;
 
 interp::BatteryInfo ReadPack(int index) {
-  interp::BatteryInfo info(index);
-  info.present = true;
+  interp::BatteryInfo info = testing_support::PresentPack(
+      index, {.voltage = 11474, .current = -1500, .temperature = 27.7f});
   info.states.MarkRead();
-  info.voltage = 11474;
-  info.current = -1500;
-  info.temperature = 27.7f;
   info.packConfigText = L"3S2P";
   info.cellVoltage = {3824, 3830, 3820, 0};
   info.batteryStatus = 0x0020;  // fully charged

@@ -207,7 +207,7 @@ class SessionTest : public e2e::E2eTest {
     ASSERT_TRUE(host_.WaitUntil([&] { return host_.RefreshedLocked(1) > before; }));
   }
 
-  interp::BatteryInfo Record(int index) { return session_->batteryInfo[index].Snapshot(); }
+  interp::BatteryInfo Record(int index) { return session_->Snapshot(index); }
 
   // The machine's packs and set-point words at this instant.
   struct Observed {
@@ -257,40 +257,40 @@ TEST_P(StartUpPath, ChoosesThePathTheMachineOffers) {
   UseProfile(c.profile);
   ProgramSession& s = Make();
   ASSERT_TRUE(StartUp());
-  EXPECT_EQ(s.backendKind, c.backendKind);
-  EXPECT_EQ(s.i2cMode, c.i2cMode);
-  EXPECT_EQ(s.cycleCountReadable, c.cycleCountReadable);
-  EXPECT_EQ(s.workerStarted, 1);
+  EXPECT_EQ(s.backendKind(), c.backendKind);
+  EXPECT_EQ(s.i2cMode(), c.i2cMode);
+  EXPECT_EQ(s.cycleCountReadable(), c.cycleCountReadable);
+  EXPECT_TRUE(s.workerStarted());
   switch (c.driverMode) {
     case DriverMode::kNotCalled:
-      EXPECT_EQ(s.ecDriverMode, 0u);
+      EXPECT_EQ(s.ecDriverMode(), 0u);
       break;
     case DriverMode::kPorts:
-      EXPECT_EQ(s.ecDriverMode, 1u);
+      EXPECT_EQ(s.ecDriverMode(), 1u);
       break;
     case DriverMode::kWmiBuffer:
-      EXPECT_GT(s.ecDriverMode, 1u);
+      EXPECT_GT(s.ecDriverMode(), 1u);
       break;
   }
 
   // Nothing lies in place in this fresh folder: every library loaded is a copy this run wrote.
-  EXPECT_NE(s.bridgeBinding.module, nullptr);
-  EXPECT_EQ(s.bridgeBinding.keepFile, 0u);
-  EXPECT_TRUE(std::filesystem::exists(s.bridgeBinding.path));
-  EXPECT_EQ(s.ecLibraryBinding.module != nullptr, c.ecLibraryLoaded);
-  EXPECT_EQ(s.acpiLibraryTried, c.ecLibraryLoaded);
-  EXPECT_EQ(s.acpiLibraryLoaded, c.ecLibraryLoaded);
+  EXPECT_NE(s.bridgeBinding().module, nullptr);
+  EXPECT_EQ(s.bridgeBinding().keepFile, 0u);
+  EXPECT_TRUE(std::filesystem::exists(s.bridgeBinding().path));
+  EXPECT_EQ(s.ecLibraryBinding().module != nullptr, c.ecLibraryLoaded);
+  EXPECT_EQ(s.acpiLibraryTried(), c.ecLibraryLoaded);
+  EXPECT_EQ(s.acpiLibraryLoaded(), c.ecLibraryLoaded);
   if (c.ecLibraryLoaded) {
-    EXPECT_EQ(s.ecLibraryBinding.keepFile, 0u);
-    EXPECT_TRUE(std::filesystem::exists(s.ecLibraryBinding.path));
-    EXPECT_EQ(s.acpiLibraryBinding.library.keepFile, 0u);
+    EXPECT_EQ(s.ecLibraryBinding().keepFile, 0u);
+    EXPECT_TRUE(std::filesystem::exists(s.ecLibraryBinding().path));
+    EXPECT_EQ(s.acpiLibraryBinding().library.keepFile, 0u);
     // Three different copies, each under its own name.
-    EXPECT_NE(s.ecLibraryBinding.path, s.bridgeBinding.path);
-    EXPECT_NE(s.acpiLibraryBinding.library.path, s.ecLibraryBinding.path);
+    EXPECT_NE(s.ecLibraryBinding().path, s.bridgeBinding().path);
+    EXPECT_NE(s.acpiLibraryBinding().library.path, s.ecLibraryBinding().path);
   } else {
-    EXPECT_EQ(s.acpiLibraryBinding.library.module, nullptr);
+    EXPECT_EQ(s.acpiLibraryBinding().library.module, nullptr);
   }
-  EXPECT_EQ(s.acpiWrapperMade, c.wrapperMade);
+  EXPECT_EQ(s.acpiWrapperMade(), c.wrapperMade);
 
   const session::EcIdentity identity = s.CheckEcIdentity();
   const vnb::Profile& profile = ProfileNamed(c.profile);
@@ -301,11 +301,11 @@ TEST_P(StartUpPath, ChoosesThePathTheMachineOffers) {
   std::snprintf(chip, sizeof chip, "%04X", static_cast<unsigned>(profile.chipId));
   EXPECT_EQ(identity.chipLabel, Widen(chip));
   EXPECT_TRUE(identity.failureText.empty());
-  EXPECT_EQ(s.alternateMap, c.alternateMap);
-  EXPECT_EQ(s.ec->alternateMap, c.alternateMap);
+  EXPECT_EQ(s.alternateMap(), c.alternateMap);
+  EXPECT_EQ(s.accessorAlternateMap(), c.alternateMap);
   const battery::BatteryAddressRecord* tables[] = {battery::kAddressTableA, battery::kAddressTableB,
                                                    battery::kAddressTableC};
-  EXPECT_EQ(s.battery->addressTable, tables[static_cast<int>(c.table)]);
+  EXPECT_EQ(s.batteryAddressTable(), tables[static_cast<int>(c.table)]);
   EXPECT_TRUE(host_.Messages().empty());
 }
 
@@ -357,10 +357,10 @@ TEST_F(SessionTest, DriverThatFailsToLoadEndsTheStartUpAndLeavesNoCopies) {
   ProgramSession& s = Make();
   ASSERT_TRUE(s.AcquireSingleInstance());
   EXPECT_FALSE(s.ProbeBackends());
-  EXPECT_EQ(s.ecDriverMode, 0u);
-  EXPECT_FALSE(s.acpiLibraryTried);
-  const std::filesystem::path bridgeCopy = s.bridgeBinding.path;
-  const std::filesystem::path ecCopy = s.ecLibraryBinding.path;
+  EXPECT_EQ(s.ecDriverMode(), 0u);
+  EXPECT_FALSE(s.acpiLibraryTried());
+  const std::filesystem::path bridgeCopy = s.bridgeBinding().path;
+  const std::filesystem::path ecCopy = s.ecLibraryBinding().path;
   const std::filesystem::path privateDir = os::PrivateRunDirectory();
   ASSERT_TRUE(std::filesystem::exists(ecCopy));
   session_.reset();  // the same shutdown as a normal close
@@ -376,8 +376,8 @@ TEST_F(SessionTest, MissingBridgeLibraryEndsTheStartUpSilently) {
   ProgramSession& s = Make();
   ASSERT_TRUE(s.AcquireSingleInstance());
   EXPECT_FALSE(s.ProbeBackends());
-  EXPECT_EQ(s.bridgeBinding.module, nullptr);
-  EXPECT_EQ(s.ecLibraryBinding.module, nullptr);
+  EXPECT_EQ(s.bridgeBinding().module, nullptr);
+  EXPECT_EQ(s.ecLibraryBinding().module, nullptr);
   EXPECT_TRUE(host_.Messages().empty());
 }
 
@@ -392,11 +392,11 @@ TEST_F(SessionTest, AcpiLibraryThatCannotBeLoadedIsReportedThroughTheHostAndTheS
   hw::SetResourceFinder(ResourcesWithoutAcpiLibrary);
   ProgramSession& s = Make();
   ASSERT_TRUE(StartUp());
-  EXPECT_TRUE(s.acpiLibraryTried);
-  EXPECT_FALSE(s.acpiLibraryLoaded);
-  EXPECT_EQ(s.cycleCountReadable, 0);
-  EXPECT_EQ(s.backendKind, session::kBackendThirdWindow);
-  EXPECT_FALSE(s.acpiWrapperMade);
+  EXPECT_TRUE(s.acpiLibraryTried());
+  EXPECT_FALSE(s.acpiLibraryLoaded());
+  EXPECT_FALSE(s.cycleCountReadable());
+  EXPECT_EQ(s.backendKind(), session::kBackendThirdWindow);
+  EXPECT_FALSE(s.acpiWrapperMade());
   const std::vector<RecordingHost::Message> messages = host_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, L"Sorrel.dll Loading Error !!");
@@ -450,8 +450,8 @@ TEST_F(SessionTest, WrapperThatCannotBeMadeShowsSmbusErrorOnceAndStarts) {
   ProgramSession& s = Make();
   ASSERT_TRUE(StartUp());
   ASSERT_TRUE(s.CheckEcIdentity().valid);
-  EXPECT_EQ(s.backendKind, session::kBackendThirdWindow);
-  EXPECT_FALSE(s.acpiWrapperMade);
+  EXPECT_EQ(s.backendKind(), session::kBackendThirdWindow);
+  EXPECT_FALSE(s.acpiWrapperMade());
   const std::vector<RecordingHost::Message> messages = host_.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, L"CoInitialize fail");
@@ -471,8 +471,8 @@ TEST_F(SessionTest, I2cThatStopsAnsweringBeforeTheWorkerChoosesFailsTheStartUp) 
   ASSERT_TRUE(machine().SetFault(vnb::Fault::kI2cFail, true));
   // The EC library was never loaded: no mailbox or window is tried through empty tables.
   EXPECT_FALSE(s.StartWorker());
-  EXPECT_EQ(s.ec, nullptr);
-  EXPECT_EQ(s.battery, nullptr);
+  EXPECT_FALSE(s.ecAccessorMade());
+  EXPECT_FALSE(s.batteryObjectMade());
   session_.reset();
 }
 
@@ -566,7 +566,7 @@ TEST_F(SessionTest, OverI2cTheFirstRecordFollowsTheBlockAndTheSecondStaysReset) 
   EXPECT_EQ(second.packConfigText, L"0S0P");
   EXPECT_EQ(second.voltage, 0);
   EXPECT_EQ(second.cycleCount, 0);
-  EXPECT_EQ(session_->readStaticInfo[1], 1);
+  EXPECT_TRUE(session_->readStaticInfo(1));
 }
 
 TEST_F(SessionTest, RemovedBatteryIsResetAndReinsertedOneHasItsNamesReadAgain) {
@@ -627,7 +627,7 @@ TEST_F(SessionTest, RequestedSetPointIsWrittenToTheEcOnce) {
   RefreshOnce();
   EXPECT_EQ(Observe().setPointWord[0][0], before.setPointWord[0][0]);
 
-  ASSERT_TRUE(session_->batteryInfo[0].RequestThrottleOn(3000));
+  ASSERT_TRUE(session_->record(0).RequestThrottleOn(3000));
   RefreshOnce();
   EXPECT_EQ(Observe().setPointWord[0][0], 65535 - 3000);
   EXPECT_EQ(Observe().setPointWord[0][1], before.setPointWord[0][1]);
@@ -657,7 +657,7 @@ TEST_F(SessionTest, I2cFailureBoxIsShownOncePerStreakAndResetsTheFirstRecord) {
   EXPECT_TRUE(messages[0].owned);
   EXPECT_FALSE(Record(0).present);
   EXPECT_EQ(Record(0).manufacturerName, L"NA");
-  EXPECT_EQ(session_->readStaticInfo[0], 1);
+  EXPECT_TRUE(session_->readStaticInfo(0));
 
   ASSERT_TRUE(machine().SetFault(vnb::Fault::kI2cFail, false));
   RefreshOnce();
@@ -682,7 +682,7 @@ TEST_F(SessionTest, PowerWizReadingsTakeVoltagesUnsignedAndCurrentsSigned) {
   // The worker reads them with its refresh; the tick copies what it published.
   RefreshOnce();
   session_->ReadPowerWizData();
-  const formats::PowerWizData& data = session_->powerWizData;
+  const formats::PowerWizData& data = session_->powerWizData();
   EXPECT_EQ(data.s3Voltage, 0xFF38);
   EXPECT_EQ(data.s3Current, -200);
   EXPECT_EQ(data.d3Voltage, 0xFF38);
@@ -752,7 +752,7 @@ TEST_P(ConcurrentUse, MainThreadReadsDuringRefreshesSeeWholeRecords) {
   // reading of ours got mixed up with one of the worker's.
   RefreshOnce();
   session_->ReadPowerWizData();
-  const formats::PowerWizData still = session_->powerWizData;
+  const formats::PowerWizData still = session_->powerWizData();
   constexpr int kRefreshes = 20;
   int mixedReadings = 0;
   int halfRecords = 0;
@@ -760,7 +760,7 @@ TEST_P(ConcurrentUse, MainThreadReadsDuringRefreshesSeeWholeRecords) {
   while (host_.Refreshed(1) < kRefreshes) {
     session_->RequestRefresh();
     session_->ReadPowerWizData();
-    const formats::PowerWizData& now = session_->powerWizData;
+    const formats::PowerWizData& now = session_->powerWizData();
     if (now.s3Voltage != still.s3Voltage || now.s3Current != still.s3Current ||
         now.d3Voltage != still.d3Voltage || now.d3Current != still.d3Current) {
       ++mixedReadings;
@@ -800,9 +800,9 @@ TEST_F(SessionTest, StopWorkerDuringARefreshWaitsForItToEnd) {
 TEST_F(SessionTest, FullShutdownLeavesNoWrittenCopyAndNoPrivateDirectory) {
   StartFully("window-wmi");
   RefreshOnce();
-  const std::vector<std::filesystem::path> copies = {session_->bridgeBinding.path,
-                                                     session_->ecLibraryBinding.path,
-                                                     session_->acpiLibraryBinding.library.path};
+  const std::vector<std::filesystem::path> copies = {session_->bridgeBinding().path,
+                                                     session_->ecLibraryBinding().path,
+                                                     session_->acpiLibraryBinding().library.path};
   const std::filesystem::path privateDir = os::PrivateRunDirectory();
   for (const auto& copy : copies) {
     ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
@@ -813,12 +813,12 @@ TEST_F(SessionTest, FullShutdownLeavesNoWrittenCopyAndNoPrivateDirectory) {
   session_->UnloadEcDriver();
   session_->ReleaseAcpiLibrary();
   session_->FreeBackend();
-  EXPECT_EQ(session_->ec, nullptr);
-  EXPECT_EQ(session_->battery, nullptr);
+  EXPECT_FALSE(session_->ecAccessorMade());
+  EXPECT_FALSE(session_->batteryObjectMade());
   session_->ReleaseLibraries();
   for (const auto& copy : copies) EXPECT_FALSE(std::filesystem::exists(copy)) << copy;
   EXPECT_FALSE(std::filesystem::exists(privateDir));
-  EXPECT_EQ(session_->bridgeBinding.module, nullptr);
+  EXPECT_EQ(session_->bridgeBinding().module, nullptr);
   session_.reset();
 }
 

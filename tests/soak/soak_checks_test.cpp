@@ -2,6 +2,7 @@
 // produces and catches each way a log can go wrong; the slope; the record-agreement window.
 #include "tests/soak/soak_checks.h"
 #include "formats/monitor_log.h"
+#include "tests/support/battery_packs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -20,15 +21,14 @@ std::string CrLf(const std::string& text) {
 }
 
 interp::BatteryInfo Battery(int index, bool present, std::int16_t current) {
-  interp::BatteryInfo b(index);
+  interp::BatteryInfo b = testing_support::PresentPack(index, {.relativeStateOfCharge = 100,
+                                                               .voltage = 12600,
+                                                               .current = current,
+                                                               .temperature = -5.5f,
+                                                               .remainingCapacity = 4000,
+                                                               .fullChargeCapacity = 5000,
+                                                               .cycleCount = 300});
   b.present = present;
-  b.relativeStateOfCharge = 100;
-  b.voltage = 12600;
-  b.current = current;
-  b.temperature = -5.5f;
-  b.remainingCapacity = 4000;
-  b.fullChargeCapacity = 5000;
-  b.cycleCount = 300;
   return b;
 }
 

@@ -28,6 +28,7 @@
 #include "os/object_service.h"
 #include "resources/resource_table.h"
 #include "session/machine.h"
+#include "session/program_session.h"
 #include "tests/soak/soak_checks.h"
 
 #include <QApplication>
@@ -203,10 +204,10 @@ class Watcher {
  public:
   // `ecHeldUntilNs` (SteadyNs()): until when another process keeps, or has just kept, the EC
   // from the program; its records may rightly stand still until then.
-  Watcher(vnb::Machine& machine, interp::BatteryRecord* records, bool i2c, Clock::time_point start,
-          const std::atomic<std::int64_t>& ecHeldUntilNs)
+  Watcher(vnb::Machine& machine, const session::ProgramSession& session, bool i2c,
+          Clock::time_point start, const std::atomic<std::int64_t>& ecHeldUntilNs)
       : machine_(machine),
-        records_(records),
+        session_(session),
         i2c_(i2c),
         start_(start),
         ecHeldUntilNs_(ecHeldUntilNs) {
@@ -259,8 +260,8 @@ class Watcher {
       // reading, so it is in the history by now.
       interp::BatteryInfo record[2] = {interp::BatteryInfo(1), interp::BatteryInfo(2)};
       if (judge) {
-        record[0] = records_[0].Snapshot();
-        record[1] = records_[1].Snapshot();
+        record[0] = session_.Snapshot(0);
+        record[1] = session_.Snapshot(1);
       }
       const double now = static_cast<double>(NowNs()) / 1e9;
       soak::Reading machine[2];
@@ -334,7 +335,7 @@ class Watcher {
   }
 
   vnb::Machine& machine_;
-  interp::BatteryRecord* records_;
+  const session::ProgramSession& session_;
   bool i2c_;
   Clock::time_point start_;
   const std::atomic<std::int64_t>& ecHeldUntilNs_;
@@ -756,8 +757,7 @@ int main(int argc, char** argv) {
 
   const Clock::time_point start = Clock::now();
   std::atomic<std::int64_t> ecHeldUntilNs{0};
-  Watcher watcher(*machine, window->session().batteryInfo, window->session().i2cMode != 0, start,
-                  ecHeldUntilNs);
+  Watcher watcher(*machine, window->session(), window->session().i2cMode(), start, ecHeldUntilNs);
   EcLockHolder ecLockHolder(ecHeldUntilNs);
   BoxTermination boxTermination(folders.base);
   // "Get BatInfo From I2C Fail!" while the EC lock is held elsewhere and I2C is sound: the lock's

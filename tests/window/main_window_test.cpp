@@ -312,8 +312,7 @@ TEST_F(MainWindowTest, KeyFilterReadsWritesAlternatesAndNeverCloses) {
 TEST_F(MainWindowTest, ToggleShowsTheSecondPanelAndGrowsTheWindowAndBack) {
   ASSERT_TRUE(Start("window-wmi"));
   // The panel's AC picture takes its final size at the first refresh; measure after it.
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().Snapshot(0).present; }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->panel(0)->acBitmap() != 0; }, 10000));
   window_->LayoutWindow();
   const QSize oneBattery = window_->layoutWindowSize();
@@ -399,7 +398,7 @@ TEST_P(HotKeyText, NamesTheDriverMode) {
   const QString expected =
       GetParam().expected != nullptr
           ? QString::fromLatin1(GetParam().expected)
-          : QString::asprintf("WMI Buffer address %X", window_->session().ecDriverMode);
+          : QString::asprintf("WMI Buffer address %X", window_->session().ecDriverMode());
   EXPECT_EQ(messages[0].text, expected);
 }
 
@@ -427,8 +426,7 @@ TEST_F(MainWindowTest, InformationBoxAndShutdownLeaveNothingBehind) {
   EXPECT_EQ(Messages()[0].text, QStringLiteral("Packwatch 3.2.13"));
   EXPECT_EQ(Messages()[0].caption, QStringLiteral("Packwatch Information"));
   EXPECT_GT(WrittenFilesLeft(), 0) << "the carried libraries were written";
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().Snapshot(0).present; }, 10000));
   window_->OnDestroy();
   EXPECT_EQ(WrittenFilesLeft(), 0);
   EXPECT_EQ(window_->panel(0), nullptr);
@@ -492,14 +490,13 @@ TEST_F(MainWindowTest, AHeldEcLockIsNoI2cFailure) {
   session::SessionOptions options;
   options.ecLockWait = std::chrono::milliseconds(200);
   ASSERT_TRUE(Start("i2c", options));
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return window_->session().batteryInfo[0].Snapshot().present; }, 10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().Snapshot(0).present; }, 10000));
   os::NamedMutex held(session::VirtualEcLockName());
   ASSERT_TRUE(held.TryLock());
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().BusyRefreshes() >= 1; }, 20000));
   held.Unlock();
   EXPECT_TRUE(Messages().empty());
-  EXPECT_TRUE(window_->session().batteryInfo[0].Snapshot().present);
+  EXPECT_TRUE(window_->session().Snapshot(0).present);
 }
 
 }  // namespace

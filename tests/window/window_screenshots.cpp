@@ -64,8 +64,7 @@ std::unique_ptr<app::CPackwatchDlg> StartWindow() {
   auto window = std::make_unique<app::CPackwatchDlg>();
   if (!window->OnInitDialog()) return nullptr;
   window->show();
-  if (!QTest::qWaitFor([&] { return window->session().batteryInfo[0].Snapshot().present; },
-                       10000)) {
+  if (!QTest::qWaitFor([&] { return window->session().Snapshot(0).present; }, 10000)) {
     std::fprintf(stderr, "battery 1 never refreshed\n");
   }
   QTest::qWait(1200);
