@@ -315,7 +315,7 @@ void CBat::Refresh() {
     SetText(kManufacturerNameText, Text(info.manufacturerName));
     SetText(kDeviceChemistryText, Text(info.deviceChemistry));
     SetText(kDeviceNameText, Text(info.deviceName));
-    SetText(kSerialNumberText, Text(interp::FormatNumber(info.serialNumber, 16, "%04X")));
+    SetText(kSerialNumberText, Text(interp::SerialNumberText(info)));
     SetText(kModeEdit, Text(interp::FormatWord(info.batteryMode)));
     SetText(kPackConfigEdit, Text(info.packConfigText));
     SetText(kMaxDischargeTempEdit, Decimal(info.throttleTemperature));

@@ -4,6 +4,7 @@
 #include "cli/ec_page.h"
 #include "cli/sample_schedule.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -113,6 +114,18 @@ int EcCommand(const std::vector<std::string>& args, Context& context) {
     if (address > to) throw UsageError("FROM is above TO");
   } else {
     throw UsageError("unknown ec command \"" + sub + "\" (read, write, dump, watch or diff)");
+  }
+  // The host's EC file is shorter than the maker's EC RAM: an address past it is a wrong
+  // argument, known before the EC is opened.
+  const std::uint32_t ecBytes = session::EcRamBytes(context.machine());
+  if (std::max(address, to) >= ecBytes) {
+    char text[96];
+    std::snprintf(
+        text, sizeof text, "address 0x%X is beyond the EC RAM of %s (0x00 to 0x%X)",
+        static_cast<unsigned>(std::max(address, to)),
+        context.machine().kind == session::MachineKind::kHost ? "this computer's kernel" : "the EC",
+        static_cast<unsigned>(ecBytes - 1));
+    throw UsageError(text);
   }
   const std::chrono::milliseconds interval =
       sub == "watch" ? ParseInterval(words, 0.5) : std::chrono::milliseconds(0);

@@ -163,12 +163,6 @@ std::size_t SeriesCells(const std::wstring& packConfig) {
   return cells;
 }
 
-std::string Hex4(std::uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-  return text;
-}
-
 const char* const kBatteryLabel[2] = {"1", "2"};
 
 // Every battery's value of one field, each only when its reading is ok.
@@ -248,8 +242,9 @@ std::string RenderMetrics(const MetricsSnapshot& s, const ScrapeFigures& scrape,
       const std::string device = text(BatteryField::kDeviceName, i->deviceName);
       const std::string chemistry = text(BatteryField::kDeviceChemistry, i->deviceChemistry);
       const std::string config = text(BatteryField::kPackConfig, i->packConfigText);
-      const std::string serial =
-          i->states.IsOk(BatteryField::kSerialNumber) ? Hex4(i->serialNumber) : std::string();
+      const std::string serial = i->states.IsOk(BatteryField::kSerialNumber)
+                                     ? Latin1(interp::SerialNumberText(*i))
+                                     : std::string();
       pack.Sample({{"battery", kBatteryLabel[b]},
                    {"manufacturer_name", name},
                    {"device_name", device},

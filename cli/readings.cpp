@@ -299,8 +299,7 @@ Node BatteryNode(const std::string& key, interp::BatteryInfo info) {
       Node::Text("device_chemistry", Utf8(info.deviceChemistry), "Device chemistry"));
   add(Field::kDeviceName, Node::Text("device_name", Utf8(info.deviceName), "Device name"));
   add(Field::kSerialNumber,
-      Node::Text("serial_number", Utf8(interp::FormatNumber(info.serialNumber, 16, "%04X")),
-                 "Serial number"));
+      Node::Text("serial_number", Utf8(interp::SerialNumberText(info)), "Serial number"));
   add(Field::kBatteryMode,
       Node::Text("battery_mode", Utf8(interp::FormatWord(info.batteryMode)), "Battery mode"));
   add(Field::kBatteryMode, TextList("mode_bits", Lines(interp::BuildModeText(info)), "Mode bits"));

@@ -257,8 +257,9 @@ class Converter {
     Text(BatteryField::kManufacturerName, info_.manufacturerName, "manufacturer");
     Text(BatteryField::kDeviceName, info_.deviceName, "model_name");
     Text(BatteryField::kDeviceChemistry, info_.deviceChemistry, "technology");
-    // The record holds a word: decimal as most firmware gives it, hexadecimal with "0x" or
-    // with letters (the smart-battery driver prints the word as four hex digits).
+    // The kernel's serial number is a text: decimal as most firmware gives it, four hex digits
+    // from the smart-battery driver, letters from some. It is shown as the kernel gives it; the
+    // record's word holds it too when it is a number that fits, as a report's file name wants.
     info_.serialNumber = 0;
     const std::string* serial = Find("serial_number");
     std::string trimmed;
@@ -271,19 +272,23 @@ class Converter {
       NotProvided(BatteryField::kSerialNumber);
       return;
     }
+    constexpr std::size_t kSerialTextLimit = 40;
+    if (trimmed.size() > kSerialTextLimit) {
+      Fail(BatteryField::kSerialNumber, "serial_number",
+           "\"" + trimmed.substr(0, kSerialTextLimit) + "...\" is longer than a serial number");
+      return;
+    }
+    info_.serialNumberText = interp::WidenLatin1(trimmed);
     const bool prefixed = trimmed.rfind("0x", 0) == 0 || trimmed.rfind("0X", 0) == 0;
     const bool hex = prefixed || trimmed.find_first_of("abcdefABCDEF") != std::string::npos;
     const std::string digits = prefixed ? trimmed.substr(2) : trimmed;
     errno = 0;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(digits.c_str(), &end, hex ? 16 : 10);
-    if (digits.empty() || digits[0] == '-' || end != digits.c_str() + digits.size() ||
-        errno == ERANGE || value > 0xFFFF) {
-      Fail(BatteryField::kSerialNumber, "serial_number",
-           "\"" + trimmed.substr(0, 40) + "\" is not a number the record can hold");
-      return;
+    if (!digits.empty() && digits[0] != '-' && end == digits.c_str() + digits.size() &&
+        errno != ERANGE && value <= 0xFFFF) {
+      info_.serialNumber = static_cast<std::uint16_t>(value);
     }
-    info_.serialNumber = static_cast<std::uint16_t>(value);
   }
 
   const Attributes& attributes_;

@@ -36,6 +36,7 @@ void ResetBatteryInfo(BatteryInfo& info) {
   info.designCapacity = 0;
   info.designVoltage = 0;
   info.serialNumber = 0;
+  info.serialNumberText.clear();
   info.lifeCapacity = 0;
   info.cellVoltage = {};
   info.throttleOnCurrent = 0;
@@ -69,5 +70,10 @@ std::wstring FormatPackConfigText(std::uint16_t seriesCells, std::uint16_t paral
 }
 
 std::uint16_t ThrottleWordAsShown(std::uint16_t word) { return word == 65535 ? 0 : word; }
+
+std::wstring SerialNumberText(const BatteryInfo& info) {
+  if (!info.serialNumberText.empty()) return info.serialNumberText;
+  return FormatNumber(info.serialNumber, 16, "%04X");
+}
 
 }  // namespace interp

@@ -42,6 +42,10 @@ struct BatteryInfo {
   std::uint16_t designCapacity = 0;  // mAh
   std::uint16_t designVoltage = 0;   // mV
   std::uint16_t serialNumber = 0;
+  // The serial number as the machine gives it when that is a text rather than the pack's word
+  // (the kernel's serial_number on the host: decimal, hexadecimal or letters); empty on the
+  // maker's paths, where the word is shown.
+  std::wstring serialNumberText;
   std::uint8_t lifeCapacity = 0;               // full charge / design capacity, %
   std::array<std::uint16_t, 4> cellVoltage{};  // mV, cells 1 to 4
   // Set-point words exactly as the battery interface delivers and accepts them.
@@ -86,6 +90,10 @@ std::uint8_t ComputeLifeCapacity(std::uint16_t fullChargeCapacity, std::uint16_t
 
 // "%XS%XP" of the series and parallel cell counts; "NA" when both are 0xFFFF.
 std::wstring FormatPackConfigText(std::uint16_t seriesCells, std::uint16_t parallelCells);
+
+// The serial number as the panel, the report and the command line show it: the machine's text
+// when it gave one, else the word as "%04X".
+std::wstring SerialNumberText(const BatteryInfo& info);
 
 // The panel's throttle edits: a word read from the battery shows as itself, 65535 as 0.
 std::uint16_t ThrottleWordAsShown(std::uint16_t word);

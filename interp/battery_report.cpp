@@ -20,7 +20,7 @@ std::wstring BuildBatteryReport(BatteryInfo& info) {
   // Battery texts are appended as they are; only the program's own formats go through printf.
   out += L"\n\nManufacture Name : ";
   out += info.manufacturerName;
-  out += FormatNumber(info.serialNumber, 10, "\nSerial number : %04X");
+  out += L"\nSerial number : " + SerialNumberText(info);
   out += L"\nDevice Chemistry : ";
   out += info.deviceChemistry;
   out += L"\nDevice Name : ";

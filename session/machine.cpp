@@ -85,6 +85,10 @@ std::optional<Machine> ChooseMachine(const std::optional<std::string>& option, s
   return machine;
 }
 
+std::uint32_t EcRamBytes(const Machine& machine) {
+  return machine.kind == MachineKind::kHost ? host::kHostEcBytes : 0x10000;
+}
+
 std::string DescribeMachine(const Machine& machine) {
   if (machine.kind == MachineKind::kVirtual) return "Virtual notebook (" + machine.name + ")";
   return machine.name.empty() ? std::string("This computer") : "This computer: " + machine.name;

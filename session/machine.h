@@ -4,6 +4,7 @@
 // otherwise the host is read when the kernel lists a battery or the EC file exists.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ Machine DefaultMachine();
 // --machine's value when given, else DefaultMachine(); for a named virtual machine it sets
 // PACKWATCH_VNB, so every library attaches to it. Call before anything touches a machine.
 std::optional<Machine> ChooseMachine(const std::optional<std::string>& option, std::string* error);
+
+// How many EC RAM addresses the machine offers from 0: the maker's EC maps 64 KiB; the kernel's
+// EC file on the host holds the first 256 bytes only.
+std::uint32_t EcRamBytes(const Machine& machine);
 
 // "Virtual notebook (NAME)" or "This computer: PRODUCT", for the window and the text status.
 std::string DescribeMachine(const Machine& machine);

@@ -3,6 +3,7 @@
 #include "host/host_ec.h"
 #include "host/kernel_files.h"
 #include "host/power_supply.h"
+#include "interp/battery_report.h"
 #include "session/machine.h"
 #include "session/program_session.h"
 #include "tests/support/sysfs_fixture.h"
@@ -118,6 +119,36 @@ INSTANTIATE_TEST_SUITE_P(
             testing_support::kSbsBattery,
             {12304, 3300, 4070, 4400, 10800, 87, -845, std::int16_t{-910}, 29.7f,
              std::uint16_t{266}, std::uint16_t{2000}, std::uint16_t{12600}, 81, false, 0x1A2B}}));
+
+// The kernel's serial number is shown as the kernel gives it (a decimal serial must not turn
+// into hex digits); the word holds it only when it is a number that fits.
+TEST(HostBattery, SerialNumberIsShownAsTheKernelGivesIt) {
+  struct Case {
+    const char* attribute;
+    const wchar_t* shown;  // null: unreadable
+    std::uint16_t word;
+  };
+  for (const Case& c : {Case{" 1234", L"1234", 1234}, Case{"1a2b", L"1a2b", 0x1A2B},
+                        Case{"SN-00A7X", L"SN-00A7X", 0}, Case{"123456789", L"123456789", 0},
+                        Case{"0123456789012345678901234567890123456789X", nullptr, 0}}) {
+    SysfsFixture fixture;
+    fixture.AddBattery(
+        "BAT0",
+        std::string("POWER_SUPPLY_STATUS=Full\nPOWER_SUPPLY_SERIAL_NUMBER=") + c.attribute + "\n");
+    interp::BatteryInfo info = ReadBay(fixture, 0);
+    EXPECT_EQ(info.serialNumber, c.word) << c.attribute;
+    if (c.shown == nullptr) {
+      EXPECT_EQ(info.states.Of(BatteryField::kSerialNumber), ReadingState::kUnreadable);
+      continue;
+    }
+    EXPECT_TRUE(info.states.IsOk(BatteryField::kSerialNumber)) << c.attribute;
+    EXPECT_EQ(interp::SerialNumberText(info), c.shown);
+    EXPECT_NE(interp::BuildBatteryReport(info).find(std::wstring(L"\nSerial number : ") + c.shown +
+                                                    L"\n"),
+              std::wstring::npos)
+        << c.attribute;
+  }
+}
 
 TEST(HostBattery, DischargingCurrentIsNegativeWhateverSignTheDriverUses) {
   for (const char* current : {"845000", "-845000"}) {
