@@ -13,8 +13,13 @@
 #include <QEvent>
 #include <QFile>
 #include <QMoveEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
+#include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace monitor {
@@ -74,6 +79,80 @@ Edges EdgesOf(const QRect& rect) {
 
 }  // namespace
 
+// Paints the run-time label as the label paints itself, but its background and sunken frame come
+// from an image made once per size, palette and state: a sample redraws only the digits.
+class RunTimeFace : public QObject {
+ public:
+  explicit RunTimeFace(QLabel* label) : label_(label) {
+    // Every pixel comes from the image: no background fill before the paint event.
+    label->setAttribute(Qt::WA_OpaquePaintEvent);
+    label->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != label_ || event->type() != QEvent::Paint) return false;
+    QStyleOption option;
+    option.initFrom(label_);
+    const Key key{label_->size(), label_->palette().cacheKey(), option.state};
+    if (key != key_ || face_.isNull()) {
+      face_ = Face();
+      key_ = key;
+    }
+    QPainter painter(label_);
+    painter.drawImage(0, 0, face_);
+    // The text as the label places it: an automatic indent of half an x inside a frame, taken
+    // from the top for top alignment.
+    const int margin = label_->margin();
+    QRect text = label_->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, label_->alignment());
+    int indent = label_->indent();
+    if (indent < 0 && label_->frameWidth() != 0) {
+      indent = label_->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    }
+    if (indent > 0) {
+      if ((align & Qt::AlignLeft) != 0) text.setLeft(text.left() + indent);
+      if ((align & Qt::AlignRight) != 0) text.setRight(text.right() - indent);
+      if ((align & Qt::AlignTop) != 0) text.setTop(text.top() + indent);
+      if ((align & Qt::AlignBottom) != 0) text.setBottom(text.bottom() - indent);
+    }
+    const int flags = static_cast<int>(align) | Qt::TextForceLeftToRight;
+    label_->style()->drawItemText(&painter, text, flags, option.palette, label_->isEnabled(),
+                                  label_->text(), label_->foregroundRole());
+    return true;
+  }
+
+ private:
+  struct Key {
+    QSize size;
+    qint64 palette = 0;
+    QStyle::State state;
+    bool operator!=(const Key& other) const {
+      return size != other.size || palette != other.palette || state != other.state;
+    }
+  };
+
+  // The background the window would fill and the frame the label draws around its text.
+  QImage Face() const {
+    QImage face(label_->size(), QImage::Format_RGB32);
+    QPainter painter(&face);
+    painter.fillRect(face.rect(), label_->palette().brush(label_->backgroundRole()));
+    QStyleOptionFrame frame;
+    frame.initFrom(label_);
+    frame.rect = label_->frameRect();
+    frame.frameShape = label_->frameShape();
+    frame.lineWidth = label_->lineWidth();
+    frame.midLineWidth = label_->midLineWidth();
+    if (label_->frameShadow() == QFrame::Sunken) frame.state |= QStyle::State_Sunken;
+    if (label_->frameShadow() == QFrame::Raised) frame.state |= QStyle::State_Raised;
+    label_->style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, label_);
+    return face;
+  }
+
+  QLabel* label_;
+  Key key_;
+  QImage face_;
+};
+
 CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
   scope_ = std::make_unique<COScopeCtrl>();
   scope_->SetAxisFlags({&showTemperature_, &showVoltage_, &showCurrent_, &showThrottle_});
@@ -112,12 +191,17 @@ CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
 
   timer_.setTimerType(Qt::PreciseTimer);
   // The run time changes with every sample: opaque, so it repaints alone, and its digits are
-  // drawn without a shaping pass each time (plain Latin text looks the same without one).
+  // drawn without a shaping pass each time (plain Latin text looks the same without one). Plain
+  // text spares the rich-text guess on every change, and a fixed size the layout request a new
+  // text would post to the window (nothing lays the template's controls out again).
   QLabel* runTime = Label(kRunTime);
   runTime->setAutoFillBackground(true);
   QFont runTimeFont = runTime->font();
   runTimeFont.setStyleStrategy(QFont::PreferNoShaping);
   runTime->setFont(runTimeFont);
+  runTime->setTextFormat(Qt::PlainText);
+  runTime->setFixedSize(runTime->size());
+  runTimeFace_ = std::make_unique<RunTimeFace>(runTime);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(Button(kStartStop), &QPushButton::clicked, this, [this] { OnStartStop(); });
   connect(Button(kReset), &QPushButton::clicked, this, [this] { OnReset(); });
@@ -193,7 +277,12 @@ void CMonitor::OnKillFocusSamplingTime() {
 
 void CMonitor::OnTimer() {
   runTime_ += samplePeriod_;
-  Label(kRunTime)->setText(QString::asprintf("%.1f", static_cast<double>(runTime_)));
+  // As "%.1f" prints it, without the cost of a printf.
+  char digits[64];
+  const auto printed = std::to_chars(std::begin(digits), std::end(digits),
+                                     static_cast<double>(runTime_), std::chars_format::fixed, 1);
+  Label(kRunTime)->setText(
+      QString::fromLatin1(digits, static_cast<qsizetype>(printed.ptr - std::begin(digits))));
 
   interp::BatteryRecord* selected =
       Combo(kBatterySelector)->currentIndex() == 1 ? batteries_[1] : batteries_[0];
