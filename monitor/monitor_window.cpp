@@ -12,15 +12,22 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QGlyphRun>
 #include <QMoveEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTextLayout>
 
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 namespace monitor {
 namespace {
@@ -80,7 +87,8 @@ Edges EdgesOf(const QRect& rect) {
 }  // namespace
 
 // Paints the run-time label as the label paints itself, but its background and sunken frame come
-// from an image made once per size, palette and state: a sample redraws only the digits.
+// from an image made once per size, palette and state, and its digits are placed from advances
+// measured once instead of laying the text out again: a sample redraws only the glyphs.
 class RunTimeFace : public QObject {
  public:
   explicit RunTimeFace(QLabel* label) : label_(label) {
@@ -93,18 +101,59 @@ class RunTimeFace : public QObject {
     if (watched != label_ || event->type() != QEvent::Paint) return false;
     QStyleOption option;
     option.initFrom(label_);
-    const Key key{label_->size(), label_->palette().cacheKey(), option.state};
+    const Key key{label_->size(), label_->palette().cacheKey(), option.state, label_->font()};
     if (key != key_ || face_.isNull()) {
       face_ = Face();
+      textRect_ = TextRect();
+      // Other styles may draw item text their own way; they get the label's own drawing.
+      glyphs_.reset();
+      if (label_->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        glyphs_ = Glyphs(label_->font());
+      }
       key_ = key;
     }
     QPainter painter(label_);
     painter.drawImage(0, 0, face_);
-    // The text as the label places it: an automatic indent of half an x inside a frame, taken
-    // from the top for top alignment.
+    const int flags = static_cast<int>(Alignment()) | Qt::TextForceLeftToRight;
+    if (!label_->isEnabled() || !DrawGlyphs(painter, option.palette)) {
+      label_->style()->drawItemText(&painter, textRect_, flags, option.palette, label_->isEnabled(),
+                                    label_->text(), label_->foregroundRole());
+    }
+    return true;
+  }
+
+ private:
+  struct Key {
+    QSize size;
+    qint64 palette = 0;
+    QStyle::State state;
+    QFont font;
+    bool operator!=(const Key& other) const {
+      return size != other.size || palette != other.palette || state != other.state ||
+             font != other.font;
+    }
+  };
+
+  // The characters a run time is printed with, each one glyph of one font without shaping.
+  static constexpr char kCharacters[] = "0123456789.-";
+  struct GlyphTable {
+    QRawFont font;
+    std::array<quint32, sizeof kCharacters - 1> index{};
+    std::array<qreal, sizeof kCharacters - 1> advance{};
+    qreal ascent = 0;
+    qreal height = 0;
+  };
+
+  Qt::Alignment Alignment() const {
+    return QStyle::visualAlignment(Qt::LeftToRight, label_->alignment());
+  }
+
+  // The text's rectangle as the label places it: an automatic indent of half an x inside a
+  // frame, on the sides the text is aligned to.
+  QRect TextRect() const {
     const int margin = label_->margin();
     QRect text = label_->contentsRect().adjusted(margin, margin, -margin, -margin);
-    const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, label_->alignment());
+    const Qt::Alignment align = Alignment();
     int indent = label_->indent();
     if (indent < 0 && label_->frameWidth() != 0) {
       indent = label_->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
@@ -115,21 +164,86 @@ class RunTimeFace : public QObject {
       if ((align & Qt::AlignTop) != 0) text.setTop(text.top() + indent);
       if ((align & Qt::AlignBottom) != 0) text.setBottom(text.bottom() - indent);
     }
-    const int flags = static_cast<int>(align) | Qt::TextForceLeftToRight;
-    label_->style()->drawItemText(&painter, text, flags, option.palette, label_->isEnabled(),
-                                  label_->text(), label_->foregroundRole());
-    return true;
+    return text;
   }
 
- private:
-  struct Key {
-    QSize size;
-    qint64 palette = 0;
-    QStyle::State state;
-    bool operator!=(const Key& other) const {
-      return size != other.size || palette != other.palette || state != other.state;
+  // The glyphs and advances a text layout gives the characters; empty when they are not one
+  // glyph each of one font.
+  static std::optional<GlyphTable> Glyphs(const QFont& font) {
+    QTextLayout layout(QString::fromLatin1(kCharacters), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!line.isValid() || runs.size() != 1) return std::nullopt;
+    const QList<quint32> indexes = runs[0].glyphIndexes();
+    const QList<QPointF> positions = runs[0].positions();
+    GlyphTable table;
+    if (indexes.size() != static_cast<qsizetype>(table.index.size())) return std::nullopt;
+    table.font = runs[0].rawFont();
+    for (size_t i = 0; i < table.index.size(); ++i) {
+      const auto at = static_cast<qsizetype>(i);
+      table.index[i] = indexes[at];
+      const qreal next =
+          i + 1 < table.index.size() ? positions[at + 1].x() : line.naturalTextWidth();
+      table.advance[i] = next - positions[at].x();
     }
-  };
+    table.ascent = line.ascent();
+    table.height = line.height();
+    return table;
+  }
+
+  // Draws the text's glyphs where the label's text drawing puts them (one line, aligned in the
+  // text rectangle, on whole 1/64 pixels, clipped to the rectangle only when it overflows).
+  // False when a character is not in the table.
+  bool DrawGlyphs(QPainter& painter, const QPalette& palette) const {
+    if (!glyphs_) return false;
+    const QString text = label_->text();
+    if (text.isEmpty()) return true;
+    QList<quint32> indexes(text.size());
+    QList<QPointF> positions(text.size());
+    qreal width = 0;
+    std::array<size_t, 64> found{};
+    if (text.size() > static_cast<qsizetype>(found.size())) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char* at = std::strchr(kCharacters, text[i].toLatin1());
+      if (text[i].unicode() > 0x7f || at == nullptr || *at == '\0') return false;
+      found[static_cast<size_t>(i)] = static_cast<size_t>(at - kCharacters);
+      width += glyphs_->advance[found[static_cast<size_t>(i)]];
+    }
+    const QRect& r = textRect_;
+    const Qt::Alignment align = Alignment();
+    qreal xoff = 0;
+    if ((align & Qt::AlignRight) != 0) xoff = r.width() - width;
+    if ((align & Qt::AlignHCenter) != 0) xoff = (r.width() - width) / 2;
+    qreal yoff = 0;
+    if ((align & Qt::AlignBottom) != 0) yoff = r.height() - glyphs_->height;
+    if ((align & Qt::AlignVCenter) != 0) yoff = (r.height() - glyphs_->height) / 2;
+    // The text engine keeps positions in 64ths of a pixel, cut towards zero.
+    const auto fixed = [](qreal v) { return std::trunc(v * 64.0) / 64.0; };
+    qreal x = fixed(r.x() + xoff);
+    const qreal baseline = fixed(r.y() + yoff) + glyphs_->ascent;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const size_t k = found[static_cast<size_t>(i)];
+      indexes[i] = glyphs_->index[k];
+      positions[i] = QPointF(x, baseline);
+      x += glyphs_->advance[k];
+    }
+    QGlyphRun run;
+    run.setRawFont(glyphs_->font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    const QRectF bounds(r.x() + xoff, r.y() + yoff, width, glyphs_->height);
+    const bool clip = !QRectF(r).contains(bounds);
+    if (clip) {
+      painter.save();
+      painter.setClipRect(r, Qt::IntersectClip);
+    }
+    painter.setPen(QPen(palette.brush(label_->foregroundRole()), painter.pen().widthF()));
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    if (clip) painter.restore();
+    return true;
+  }
 
   // The background the window would fill and the frame the label draws around its text.
   QImage Face() const {
@@ -151,6 +265,8 @@ class RunTimeFace : public QObject {
   QLabel* label_;
   Key key_;
   QImage face_;
+  QRect textRect_;
+  std::optional<GlyphTable> glyphs_;
 };
 
 CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
