@@ -12,10 +12,22 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QGlyphRun>
 #include <QMoveEvent>
+#include <QPainter>
+#include <QRawFont>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextLayout>
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <optional>
 
 namespace monitor {
 namespace {
@@ -74,6 +86,189 @@ Edges EdgesOf(const QRect& rect) {
 
 }  // namespace
 
+// Paints the run-time label as the label paints itself, but its background and sunken frame come
+// from an image made once per size, palette and state, and its digits are placed from advances
+// measured once instead of laying the text out again: a sample redraws only the glyphs.
+class RunTimeFace : public QObject {
+ public:
+  explicit RunTimeFace(QLabel* label) : label_(label) {
+    // Every pixel comes from the image: no background fill before the paint event.
+    label->setAttribute(Qt::WA_OpaquePaintEvent);
+    label->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != label_ || event->type() != QEvent::Paint) return false;
+    QStyleOption option;
+    option.initFrom(label_);
+    const Key key{label_->size(), label_->palette().cacheKey(), option.state, label_->font()};
+    if (key != key_ || face_.isNull()) {
+      face_ = Face();
+      textRect_ = TextRect();
+      // Other styles may draw item text their own way; they get the label's own drawing.
+      glyphs_.reset();
+      if (label_->style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+        glyphs_ = Glyphs(label_->font());
+      }
+      key_ = key;
+    }
+    QPainter painter(label_);
+    painter.drawImage(0, 0, face_);
+    const int flags = static_cast<int>(Alignment()) | Qt::TextForceLeftToRight;
+    if (!label_->isEnabled() || !DrawGlyphs(painter, option.palette)) {
+      label_->style()->drawItemText(&painter, textRect_, flags, option.palette, label_->isEnabled(),
+                                    label_->text(), label_->foregroundRole());
+    }
+    return true;
+  }
+
+ private:
+  struct Key {
+    QSize size;
+    qint64 palette = 0;
+    QStyle::State state;
+    QFont font;
+    bool operator!=(const Key& other) const {
+      return size != other.size || palette != other.palette || state != other.state ||
+             font != other.font;
+    }
+  };
+
+  // The characters a run time is printed with, each one glyph of one font without shaping.
+  static constexpr char kCharacters[] = "0123456789.-";
+  struct GlyphTable {
+    QRawFont font;
+    std::array<quint32, sizeof kCharacters - 1> index{};
+    std::array<qreal, sizeof kCharacters - 1> advance{};
+    qreal ascent = 0;
+    qreal height = 0;
+  };
+
+  Qt::Alignment Alignment() const {
+    return QStyle::visualAlignment(Qt::LeftToRight, label_->alignment());
+  }
+
+  // The text's rectangle as the label places it: an automatic indent of half an x inside a
+  // frame, on the sides the text is aligned to.
+  QRect TextRect() const {
+    const int margin = label_->margin();
+    QRect text = label_->contentsRect().adjusted(margin, margin, -margin, -margin);
+    const Qt::Alignment align = Alignment();
+    int indent = label_->indent();
+    if (indent < 0 && label_->frameWidth() != 0) {
+      indent = label_->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin;
+    }
+    if (indent > 0) {
+      if ((align & Qt::AlignLeft) != 0) text.setLeft(text.left() + indent);
+      if ((align & Qt::AlignRight) != 0) text.setRight(text.right() - indent);
+      if ((align & Qt::AlignTop) != 0) text.setTop(text.top() + indent);
+      if ((align & Qt::AlignBottom) != 0) text.setBottom(text.bottom() - indent);
+    }
+    return text;
+  }
+
+  // The glyphs and advances a text layout gives the characters; empty when they are not one
+  // glyph each of one font.
+  static std::optional<GlyphTable> Glyphs(const QFont& font) {
+    QTextLayout layout(QString::fromLatin1(kCharacters), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!line.isValid() || runs.size() != 1) return std::nullopt;
+    const QList<quint32> indexes = runs[0].glyphIndexes();
+    const QList<QPointF> positions = runs[0].positions();
+    GlyphTable table;
+    if (indexes.size() != static_cast<qsizetype>(table.index.size())) return std::nullopt;
+    table.font = runs[0].rawFont();
+    for (size_t i = 0; i < table.index.size(); ++i) {
+      const auto at = static_cast<qsizetype>(i);
+      table.index[i] = indexes[at];
+      const qreal next =
+          i + 1 < table.index.size() ? positions[at + 1].x() : line.naturalTextWidth();
+      table.advance[i] = next - positions[at].x();
+    }
+    table.ascent = line.ascent();
+    table.height = line.height();
+    return table;
+  }
+
+  // Draws the text's glyphs where the label's text drawing puts them (one line, aligned in the
+  // text rectangle, on whole 1/64 pixels, clipped to the rectangle only when it overflows).
+  // False when a character is not in the table.
+  bool DrawGlyphs(QPainter& painter, const QPalette& palette) const {
+    if (!glyphs_) return false;
+    const QString text = label_->text();
+    if (text.isEmpty()) return true;
+    QList<quint32> indexes(text.size());
+    QList<QPointF> positions(text.size());
+    qreal width = 0;
+    std::array<size_t, 64> found{};
+    if (text.size() > static_cast<qsizetype>(found.size())) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char* at = std::strchr(kCharacters, text[i].toLatin1());
+      if (text[i].unicode() > 0x7f || at == nullptr || *at == '\0') return false;
+      found[static_cast<size_t>(i)] = static_cast<size_t>(at - kCharacters);
+      width += glyphs_->advance[found[static_cast<size_t>(i)]];
+    }
+    const QRect& r = textRect_;
+    const Qt::Alignment align = Alignment();
+    qreal xoff = 0;
+    if ((align & Qt::AlignRight) != 0) xoff = r.width() - width;
+    if ((align & Qt::AlignHCenter) != 0) xoff = (r.width() - width) / 2;
+    qreal yoff = 0;
+    if ((align & Qt::AlignBottom) != 0) yoff = r.height() - glyphs_->height;
+    if ((align & Qt::AlignVCenter) != 0) yoff = (r.height() - glyphs_->height) / 2;
+    // The text engine keeps positions in 64ths of a pixel, cut towards zero.
+    const auto fixed = [](qreal v) { return std::trunc(v * 64.0) / 64.0; };
+    qreal x = fixed(r.x() + xoff);
+    const qreal baseline = fixed(r.y() + yoff) + glyphs_->ascent;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const size_t k = found[static_cast<size_t>(i)];
+      indexes[i] = glyphs_->index[k];
+      positions[i] = QPointF(x, baseline);
+      x += glyphs_->advance[k];
+    }
+    QGlyphRun run;
+    run.setRawFont(glyphs_->font);
+    run.setGlyphIndexes(indexes);
+    run.setPositions(positions);
+    const QRectF bounds(r.x() + xoff, r.y() + yoff, width, glyphs_->height);
+    const bool clip = !QRectF(r).contains(bounds);
+    if (clip) {
+      painter.save();
+      painter.setClipRect(r, Qt::IntersectClip);
+    }
+    painter.setPen(QPen(palette.brush(label_->foregroundRole()), painter.pen().widthF()));
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    if (clip) painter.restore();
+    return true;
+  }
+
+  // The background the window would fill and the frame the label draws around its text.
+  QImage Face() const {
+    QImage face(label_->size(), QImage::Format_RGB32);
+    QPainter painter(&face);
+    painter.fillRect(face.rect(), label_->palette().brush(label_->backgroundRole()));
+    QStyleOptionFrame frame;
+    frame.initFrom(label_);
+    frame.rect = label_->frameRect();
+    frame.frameShape = label_->frameShape();
+    frame.lineWidth = label_->lineWidth();
+    frame.midLineWidth = label_->midLineWidth();
+    if (label_->frameShadow() == QFrame::Sunken) frame.state |= QStyle::State_Sunken;
+    if (label_->frameShadow() == QFrame::Raised) frame.state |= QStyle::State_Raised;
+    label_->style()->drawControl(QStyle::CE_ShapedFrame, &frame, &painter, label_);
+    return face;
+  }
+
+  QLabel* label_;
+  Key key_;
+  QImage face_;
+  QRect textRect_;
+  std::optional<GlyphTable> glyphs_;
+};
+
 CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
   scope_ = std::make_unique<COScopeCtrl>();
   scope_->SetAxisFlags({&showTemperature_, &showVoltage_, &showCurrent_, &showThrottle_});
@@ -112,12 +307,17 @@ CMonitor::CMonitor() : gui::TemplateDialog(resources::MonitorTemplate()) {
 
   timer_.setTimerType(Qt::PreciseTimer);
   // The run time changes with every sample: opaque, so it repaints alone, and its digits are
-  // drawn without a shaping pass each time (plain Latin text looks the same without one).
+  // drawn without a shaping pass each time (plain Latin text looks the same without one). Plain
+  // text spares the rich-text guess on every change, and a fixed size the layout request a new
+  // text would post to the window (nothing lays the template's controls out again).
   QLabel* runTime = Label(kRunTime);
   runTime->setAutoFillBackground(true);
   QFont runTimeFont = runTime->font();
   runTimeFont.setStyleStrategy(QFont::PreferNoShaping);
   runTime->setFont(runTimeFont);
+  runTime->setTextFormat(Qt::PlainText);
+  runTime->setFixedSize(runTime->size());
+  runTimeFace_ = std::make_unique<RunTimeFace>(runTime);
   connect(&timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(Button(kStartStop), &QPushButton::clicked, this, [this] { OnStartStop(); });
   connect(Button(kReset), &QPushButton::clicked, this, [this] { OnReset(); });
@@ -193,7 +393,12 @@ void CMonitor::OnKillFocusSamplingTime() {
 
 void CMonitor::OnTimer() {
   runTime_ += samplePeriod_;
-  Label(kRunTime)->setText(QString::asprintf("%.1f", static_cast<double>(runTime_)));
+  // As "%.1f" prints it, without the cost of a printf.
+  char digits[64];
+  const auto printed = std::to_chars(std::begin(digits), std::end(digits),
+                                     static_cast<double>(runTime_), std::chars_format::fixed, 1);
+  Label(kRunTime)->setText(
+      QString::fromLatin1(digits, static_cast<qsizetype>(printed.ptr - std::begin(digits))));
 
   interp::BatteryRecord* selected =
       Combo(kBatterySelector)->currentIndex() == 1 ? batteries_[1] : batteries_[0];

@@ -22,6 +22,7 @@ namespace monitor {
 
 class COScopeCtrl;
 class CSetRange;
+class RunTimeFace;
 
 class CMonitor : public gui::TemplateDialog {
  public:
@@ -82,6 +83,7 @@ class CMonitor : public gui::TemplateDialog {
 
   std::unique_ptr<COScopeCtrl> scope_;
   std::unique_ptr<CSetRange> rangeDialog_;
+  std::unique_ptr<RunTimeFace> runTimeFace_;
   QTimer timer_;
   formats::MonitorLog log_;
   State state_ = State::kIdle;

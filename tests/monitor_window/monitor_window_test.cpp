@@ -372,6 +372,31 @@ TEST_F(MonitorTest, StopContinueKeepsTheChartAndRunTimeResetClearsThem) {
   EXPECT_EQ(monitor->Label(kRunTime)->text(), "0.5");
 }
 
+// The run time is painted from a cached frame with only its digits drawn anew; it must read and
+// look as a plain label with the same settings would, over a long run of single-precision sums.
+TEST_F(MonitorTest, RunTimeReadsAndLooksAsAPlainLabelWould) {
+  EnterSamplingTime("1");
+  monitor->show();
+  Click(kStartStop);
+  QLabel* runTime = monitor->Label(kRunTime);
+  QLabel plain(runTime->parentWidget());
+  plain.setFont(runTime->font());
+  plain.setAlignment(runTime->alignment());
+  plain.setFrameStyle(runTime->frameStyle());
+  plain.setAutoFillBackground(true);
+  plain.setGeometry(runTime->geometry().translated(0, runTime->height() + 4));
+  plain.show();
+  const auto image = [](QLabel* label) { return label->grab().toImage(); };
+  for (int i = 1; i <= 1300; ++i) {
+    monitor->OnTimer();
+    const QString printed = QString::asprintf("%.1f", static_cast<double>(monitor->runTime()));
+    ASSERT_EQ(runTime->text(), printed) << i;
+    if (i % 97 != 1 && i != 1000) continue;
+    plain.setText(printed);
+    EXPECT_EQ(image(runTime), image(&plain)) << printed.toStdString();
+  }
+}
+
 TEST_F(MonitorTest, ChannelBoxAndScrollBarRedrawTheChart) {
   for (int i = 0; i < 3; ++i) monitor->OnTimer();
   ASSERT_GT(DrawnPixels(), 0);
