@@ -492,7 +492,8 @@ TEST_F(MainWindowTest, AHeldEcLockIsNoI2cFailure) {
   ASSERT_TRUE(Start("i2c", options));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().Snapshot(0).present; }, 10000));
   os::NamedMutex held(session::VirtualEcLockName());
-  ASSERT_TRUE(held.TryLock());
+  // The worker holds the lock for each of its own calls; take it between two of them.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held.TryLock(); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window_->session().BusyRefreshes() >= 1; }, 20000));
   held.Unlock();
   EXPECT_TRUE(Messages().empty());
