@@ -5,8 +5,11 @@
 #include "monitor/oscope_ctrl.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <array>
@@ -440,8 +443,9 @@ TEST_F(ChartTest, PaintShowsTheComposedClientInEveryState) {
 }
 
 // On screen the chart keeps its OR area composed from sample to sample, moving the shown pixels
-// with the plot and composing only the new columns and the grid's seams: after every sample it
-// still shows exactly the composed client, whatever the shift, offset or background.
+// with the plot and composing only the new columns and the grid's seams: after every sample (some
+// sharing a paint) the window's image, patched by the paints rectangle by rectangle, still shows
+// exactly the composed client, whatever the shift, offset or background.
 TEST_F(ChartTest, ShownPictureFollowsEverySample) {
   struct State {
     const char* name;
@@ -459,6 +463,7 @@ TEST_F(ChartTest, ShownPictureFollowsEverySample) {
     SCOPED_TRACE(state.name);
     Build();
     parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     chart->SetShiftPixels(state.shift);
     chart->SetBackgroundColor(state.background);
     chart->SetScrollOffset(state.scrollOffset);
@@ -466,10 +471,17 @@ TEST_F(ChartTest, ShownPictureFollowsEverySample) {
       const double set[4] = {5.0 + (i % 40), 1000.0 + 37.0 * (i % 500), 200.0 * (i % 17) - 1500.0,
                              i % 50 < 20 ? 15.0 : 5.0};
       chart->AppendPoints(set);
+      if (i % 3 != 0) QCoreApplication::sendPostedEvents();
       // The first paint composes the whole area; every later sample moves it along.
       if (i % 7 == 0 || i == 599) {
-        const QImage shown = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.copy(3, 3, 420, 260), chart->ComposeClient()) << "after sample " << i;
+        QCoreApplication::sendPostedEvents();
+        const QImage shown = parent.screen()
+                                 ->grabWindow(parent.winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.copy(QRect(chart->pos() + QPoint(3, 3), QSize(420, 260))),
+                  chart->ComposeClient())
+            << "after sample " << i;
       }
     }
   }

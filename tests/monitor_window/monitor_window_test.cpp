@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMoveEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -407,6 +408,72 @@ TEST_F(MonitorTest, ChannelBoxAndScrollBarRedrawTheChart) {
 
   monitor->Check(1087)->click();  // a channel box clears the chart
   EXPECT_EQ(DrawnPixels(), 0);
+}
+
+// A sample composes only the chart's new columns and seams and repaints only the plot area and
+// the run time; the window's image must still equal a full paint of the window, whatever came
+// before: many samples, several without a paint between them, scrolling back and forth, hiding and
+// showing, a new Y range and the throttle line.
+TEST_F(MonitorTest, WindowImageEqualsAFullPaintAfterEverySample) {
+  monitor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.get()));
+  int n = 0;
+  const auto sample = [&] {
+    const int i = n++;
+    Publish(battery1, 1, true,
+            {87, static_cast<std::uint16_t>(9000 + 37 * (i % 150)),
+             static_cast<std::int16_t>(200 * (i % 17) - 1500), 20.0f + static_cast<float>(i % 40),
+             12600, 2500, 4321, 5000, 42});
+    throttleWord = i % 50 < 20 ? 0x40u : 0u;
+    monitor->OnTimer();
+  };
+  const auto expectShownEqualsFullPaint = [&](const char* step) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QImage shown = monitor->screen()
+                             ->grabWindow(monitor->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    // The full paint composes the chart afresh, from none of what it kept for the last one.
+    monitor->scope()->InvalidateCtrl(false);
+    const QImage full = monitor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), full.size()) << step;
+    EXPECT_TRUE(shown == full) << step << " after sample " << n;
+  };
+  monitor->Check(1082)->click();  // the throttle line too
+  monitor->Combo(kThrottleBit)->setCurrentIndex(6);
+  for (int i = 0; i < 400; ++i) {
+    sample();
+    if (i % 3 != 0) QCoreApplication::sendPostedEvents();  // else two samples share a paint
+    if (i % 41 == 0) expectShownEqualsFullPaint("running");
+  }
+  expectShownEqualsFullPaint("many samples");
+  for (const int back : {60, 400, 2}) {
+    monitor->TrackBar(1020)->setValue(back);
+    for (int i = 0; i < 30; ++i) {
+      sample();
+      QCoreApplication::sendPostedEvents();
+    }
+    expectShownEqualsFullPaint("scrolled back");
+  }
+  monitor->TrackBar(1020)->setValue(0);
+  expectShownEqualsFullPaint("scrolled to the newest");
+  monitor->hide();
+  for (int i = 0; i < 20; ++i) sample();
+  monitor->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(monitor.get()));
+  expectShownEqualsFullPaint("hidden and shown");
+  for (int i = 0; i < 20; ++i) {
+    sample();
+    QCoreApplication::sendPostedEvents();
+  }
+  expectShownEqualsFullPaint("after showing");
+  monitor->scope()->SetLineRange(COScopeCtrl::kTemperature, 10, 90);
+  for (int i = 0; i < 30; ++i) {
+    sample();
+    QCoreApplication::sendPostedEvents();
+  }
+  expectShownEqualsFullPaint("new Y range");
 }
 
 TEST_F(MonitorTest, SamplingRunsOnTheTimerAndGoesOnWhileHidden) {
