@@ -168,11 +168,12 @@ TEST(BatteryRecordTest, WorkerAndPanelThreadsShareOneRecord) {
   ASSERT_TRUE(last.healthEntry.has_value());
   EXPECT_EQ(last.healthEntry->threshold, 10);  // the reset chemistry "NA" starts with N
   // Every word the worker sent was requested by the panel, the last one is the last request,
-  // and words go out in the order requested.
+  // and words go out in the order requested. A worker the scheduler kept off the processor
+  // while the panel ran may send nothing until the next refresh: that refresh's writes count.
+  if (const auto finalWrites = record.TakeThrottleWrites(); finalWrites.on)
+    sent.push_back(*finalWrites.on);
   ASSERT_FALSE(sent.empty());
-  const auto finalWrites = record.TakeThrottleWrites();
-  const std::uint16_t lastSent = finalWrites.on ? *finalWrites.on : sent.back();
-  EXPECT_EQ(lastSent, 65535 - kRequests);
+  EXPECT_EQ(sent.back(), 65535 - kRequests);
   for (std::size_t k = 1; k < sent.size(); ++k) EXPECT_LT(sent[k], sent[k - 1]);
 }
 
