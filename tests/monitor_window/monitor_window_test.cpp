@@ -8,6 +8,7 @@
 #include "monitor/oscope_ctrl.h"
 #include "monitor/set_range_dialog.h"
 #include "os/folders.h"
+#include "tests/support/battery_packs.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -61,30 +62,10 @@ constexpr int kRunTime = 1086;
 constexpr int kBatterySelector = 1054;
 constexpr int kThrottleBit = 1083;
 
-struct Values {
-  std::uint8_t percentage = 0;
-  std::uint16_t voltage = 0;
-  std::int16_t current = 0;
-  float temperature = 0.0f;
-  std::uint16_t chargingVoltage = 0;
-  std::uint16_t chargingCurrent = 0;
-  std::uint16_t remaining = 0;
-  std::uint16_t full = 0;
-  std::uint16_t cycles = 0;
-};
-
-void Publish(interp::BatteryRecord& record, int index, bool present, const Values& v) {
-  interp::BatteryInfo info(index);
+void Publish(interp::BatteryRecord& record, int index, bool present,
+             const testing_support::PackReadings& readings) {
+  interp::BatteryInfo info = testing_support::PresentPack(index, readings);
   info.present = present;
-  info.relativeStateOfCharge = v.percentage;
-  info.voltage = v.voltage;
-  info.current = v.current;
-  info.temperature = v.temperature;
-  info.chargingVoltage = v.chargingVoltage;
-  info.chargingCurrent = v.chargingCurrent;
-  info.remainingCapacity = v.remaining;
-  info.fullChargeCapacity = v.full;
-  info.cycleCount = v.cycles;
   record.Publish(info);
 }
 
@@ -92,7 +73,7 @@ class MonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid());
-    Publish(battery1, 1, true, {87, 12345, -1234, 31.46f, 12600, 2500, 4321, 5000, 42});
+    Publish(battery1, 1, true, {87, 12345, -1234, 31.46f, 4321, 5000, 12600, 2500, 42});
     Publish(battery2, 2, false, {});
     monitor = std::make_unique<CMonitor>();
     monitor->SetThrottleStatus(&throttleWord);
@@ -330,7 +311,7 @@ TEST_F(MonitorTest, SelectorGainsBattery2WhenItIsPresentAndTheChartFollowsIt) {
   selector->hidePopup();
   EXPECT_EQ(selector->count(), 1);
 
-  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 12600, 1000, 2000, 4000, 7});
+  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 2000, 4000, 12600, 1000, 7});
   QTest::mousePress(selector, Qt::LeftButton);
   selector->hidePopup();
   ASSERT_EQ(selector->count(), 2);
@@ -423,7 +404,7 @@ TEST_F(MonitorTest, WindowImageEqualsAFullPaintAfterEverySample) {
     Publish(battery1, 1, true,
             {87, static_cast<std::uint16_t>(9000 + 37 * (i % 150)),
              static_cast<std::int16_t>(200 * (i % 17) - 1500), 20.0f + static_cast<float>(i % 40),
-             12600, 2500, 4321, 5000, 42});
+             4321, 5000, 12600, 2500, 42});
     throttleWord = i % 50 < 20 ? 0x40u : 0u;
     monitor->OnTimer();
   };
@@ -659,7 +640,7 @@ TEST_F(MonitorLogTest, RunStopContinueResetWritesOneHeaderAndNumberedLines) {
   ChooseLog(path);
   monitor->Check(kLog)->setChecked(true);
   // Sampling shows battery 2, the log still records battery 1.
-  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 12600, 1000, 2000, 4000, 7});
+  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 2000, 4000, 12600, 1000, 7});
   monitor->OnDropDownBattery();
   monitor->Combo(kBatterySelector)->setCurrentIndex(1);
   Publish(battery2, 2, false, {});
@@ -667,13 +648,13 @@ TEST_F(MonitorLogTest, RunStopContinueResetWritesOneHeaderAndNumberedLines) {
   Click(kStartStop);
   EXPECT_TRUE(monitor->logOpen());
   monitor->OnTimer();
-  Publish(battery1, 1, true, {86, 9876, 500, 30.0f, 12600, 0, 4000, 5000, 42});
+  Publish(battery1, 1, true, {86, 9876, 500, 30.0f, 4000, 5000, 12600, 0, 42});
   monitor->OnTimer();
   Click(kStartStop);
   EXPECT_FALSE(monitor->logOpen());
 
   // Battery 2 arrives while paused: the file keeps its one-battery header, lines gain it.
-  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 12600, 1000, 2000, 4000, 7});
+  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 2000, 4000, 12600, 1000, 7});
   Click(kStartStop);  // Continue appends, numbering goes on
   monitor->OnTimer();
   Click(kStartStop);
@@ -703,7 +684,7 @@ TEST_F(MonitorLogTest, NewFileChosenWhilePausedGetsItsHeaderAndCounterOne) {
   Click(kStartStop);
   EXPECT_EQ(monitor->logCounter(), 3);
 
-  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 12600, 1000, 2000, 4000, 7});
+  Publish(battery2, 2, true, {50, 11111, 777, 25.0f, 2000, 4000, 12600, 1000, 7});
   const QString second = folder.filePath("second.log");
   ChooseLog(second);
   Click(kStartStop);
