@@ -118,13 +118,11 @@ int EcCommand(const std::vector<std::string>& args, Context& context) {
   // The host's EC file is shorter than the maker's EC RAM: an address past it is a wrong
   // argument, known before the EC is opened.
   const std::uint32_t ecBytes = session::EcRamBytes(context.machine());
-  if (std::max(address, to) >= ecBytes) {
+  if (const std::uint32_t last = std::max(address, to); last >= ecBytes) {
     char text[96];
-    std::snprintf(
-        text, sizeof text, "address 0x%X is beyond the EC RAM of %s (0x00 to 0x%X)",
-        static_cast<unsigned>(std::max(address, to)),
-        context.machine().kind == session::MachineKind::kHost ? "this computer's kernel" : "the EC",
-        static_cast<unsigned>(ecBytes - 1));
+    std::snprintf(text, sizeof text,
+                  "address 0x%X is beyond the EC RAM of this machine (0x00 to 0x%X)",
+                  static_cast<unsigned>(last), static_cast<unsigned>(ecBytes - 1));
     throw UsageError(text);
   }
   const std::chrono::milliseconds interval =
